@@ -1,0 +1,56 @@
+# lexdrill: `make run` builds and starts the drill; `make test` builds and runs every test.
+
+BUILD      ?= build
+SAN_BUILD  ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 12
+
+.PHONY: all run test test-sanitize fuzz bench deps format clean
+
+all: $(BUILD)/lexdrill
+
+$(BUILD)/Makefile:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(BUILD)/lexdrill: $(BUILD)/Makefile FORCE
+	cmake --build $(BUILD) -j $(JOBS) --target lexdrill
+
+run: $(BUILD)/lexdrill
+	@./$(BUILD)/lexdrill
+
+# Every test: unit tests and end-to-end tests (redirected streams and tmux).
+test: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 120
+
+# The same tests, built with clang and the address and undefined-behaviour sanitizers.
+test-sanitize: deps
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  -DLEXDRILL_SANITIZE=ON
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# A bounded run of every fuzz target (FUZZ_SECONDS each); see fuzz/README.md to run longer.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DLEXDRILL_TESTS=OFF -DLEXDRILL_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_BUILD=$(FUZZ_BUILD) bash fuzz/run-all
+
+bench: deps
+	bash bench/run
+
+deps:
+	@bash scripts/install-deps
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+
+FORCE:

@@ -1,0 +1,50 @@
+// The four console operations the drill talks through: ClearScreen, PrintText, PrintNumber
+// and InputItems.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "console/output_device.h"
+#include "quiz/scan_item.h"
+#include "runtime/single.h"
+#include "runtime/string_value.h"
+
+namespace lexdrill {
+
+enum class PrintSeparator : std::uint8_t { End, Semicolon, Comma };
+
+inline constexpr int kPrintZoneWidth = 14;
+
+// Acts on the text screen alone, whatever the redirection: -1 (no argument) and 0 blank the
+// text window and redraw the key line, 2 blanks the window, 1 does nothing; any other form
+// raises "Illegal function call" (5).
+void ClearScreen(std::int16_t form = -1);
+
+void PrintText(std::string_view text, PrintSeparator separator);
+void PrintNumber(Single value, PrintSeparator separator);
+
+// The same, onto a given device (the drill's operations use the chosen one).
+void PrintTextOn(OutputDevice& device, std::string_view text, PrintSeparator separator);
+void PrintNumberOn(OutputDevice& device, Single value, PrintSeparator separator);
+
+struct InputFlags {
+  bool noQuestionMark = false;
+  bool stayOnLine = false;
+};
+
+// One item of an InputItems request: its kind in, its value out.
+struct InputItem {
+  ItemKind kind = ItemKind::Text;
+  std::optional<TempString> text;
+  Single number = 0;
+};
+
+// Writes the prompt and "? ", reads a line, and takes one item per entry of items. A line that
+// does not give exactly those items, or an item that cannot be converted, is answered with
+// "Redo from start" and read again.
+void InputItems(std::string_view prompt, std::span<InputItem> items, InputFlags flags);
+
+}  // namespace lexdrill

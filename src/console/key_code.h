@@ -1,0 +1,43 @@
+// A key as the PC keyboard reports it: a character code and a scan code.
+#pragma once
+
+#include <cstdint>
+
+namespace lexdrill {
+
+struct KeyCode {
+  std::uint8_t character = 0;  // 0: a key without a character, taken by its scan code
+  std::uint8_t scan = 0;       // character 0 with scan 0 is Ctrl+Break
+  bool operator==(const KeyCode&) const = default;
+};
+
+// Scan codes of the keys without a character that the terminal can send.
+namespace scan {
+inline constexpr std::uint8_t kF1 = 0x3B;  // F1..F10 are 3Bh..44h
+inline constexpr std::uint8_t kF11 = 0x85;
+inline constexpr std::uint8_t kF12 = 0x86;
+inline constexpr std::uint8_t kHome = 0x47;
+inline constexpr std::uint8_t kUp = 0x48;
+inline constexpr std::uint8_t kPageUp = 0x49;
+inline constexpr std::uint8_t kLeft = 0x4B;
+inline constexpr std::uint8_t kRight = 0x4D;
+inline constexpr std::uint8_t kEnd = 0x4F;
+inline constexpr std::uint8_t kDown = 0x50;
+inline constexpr std::uint8_t kPageDown = 0x51;
+inline constexpr std::uint8_t kInsert = 0x52;
+inline constexpr std::uint8_t kDelete = 0x53;
+inline constexpr std::uint8_t kCtrlLeft = 0x73;
+inline constexpr std::uint8_t kCtrlRight = 0x74;
+inline constexpr std::uint8_t kCtrlEnd = 0x75;
+inline constexpr std::uint8_t kCtrlPageDown = 0x76;
+inline constexpr std::uint8_t kCtrlHome = 0x77;
+inline constexpr std::uint8_t kShiftTab = 0x0F;
+// Keys that have no PC counterpart in the tables (an unknown escape sequence, an Alt
+// combination, a typed character the code page lacks): taken as an extended key without an
+// action, which sounds the bell.
+inline constexpr std::uint8_t kUnknown = 0xFF;
+}  // namespace scan
+
+inline constexpr KeyCode kBreakKey{0, 0};
+
+}  // namespace lexdrill

@@ -1,0 +1,23 @@
+// Keys from the keyboard terminal: bytes read as they come, decoded into keys.
+#pragma once
+
+#include <optional>
+
+#include "console/key_code.h"
+
+namespace lexdrill {
+
+// Start-up: the terminal keys are read from (-1: none), and whether it sends UTF-8.
+void SetUpKeyboard(int fd, bool utf8);
+
+// Waits for the next key; the screen is brought up to date before any wait. Nothing when the
+// terminal is gone (hung up).
+std::optional<KeyCode> ReadKey();
+
+// Whether a key can be read now without waiting: type-ahead and pasted text.
+bool KeyWaiting();
+
+// Drops every key typed ahead.
+void DiscardTypeAhead();
+
+}  // namespace lexdrill

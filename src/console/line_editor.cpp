@@ -1,0 +1,61 @@
+#include "console/line_editor.h"
+
+#include "console/devices.h"
+#include "console/direct_output.h"
+#include "console/keyboard.h"
+#include "console/screen_host.h"
+#include "platform/byte_io.h"
+#include "runtime/errors.h"
+
+namespace lexdrill {
+namespace {
+
+void SoundSessionBells(EditSession& session) {
+  for (; session.pendingBells > 0; --session.pendingBells)
+    SoundBell();
+}
+
+// The next key: from redirected input each byte is a key with that character code (a NUL
+// byte must not read as Ctrl+Break); from the keyboard what the terminal sent, with the
+// cursor shown while the editor waits.
+KeyCode NextKeyFor(LineEditor& editor) {
+  EditSession& session = editor.session;
+  if (InputRedirected()) {
+    // The cursor shows only while the read really waits.
+    const bool waits =
+        session.echoOn && ScreenTerminal() >= 0 && !platform::ByteReady(editor.stream.fd);
+    if (waits) ShowCursor(*session.screen, WaitingCursor(session));
+    const std::optional<std::uint8_t> byte = ReadStreamByte(editor.stream);
+    if (waits) HideCursor(*session.screen);
+    if (!byte) RaiseError(error::kInputPastEnd);
+    return *byte == 0 ? KeyCode{0, 0x03} : KeyCode{*byte, 0};
+  }
+  ShowCursor(*session.screen, WaitingCursor(session));
+  const std::optional<KeyCode> key = ReadKey();
+  HideCursor(*session.screen);
+  if (!key) RaiseError(error::kInputPastEnd);  // the terminal hung up
+  return *key;
+}
+
+}  // namespace
+
+std::string_view LineEditor::EditLine() {
+  BeginLine(session, Screen(), !(InputRedirected() && OutputRedirected()), !OutputRedirected());
+  for (;;) {
+    // With nothing more typed ahead, what was gathered goes into the line in one redraw.
+    if (!InputRedirected() && !KeyWaiting()) PutTypeAhead(session);
+    SoundSessionBells(session);
+    const KeyOutcome outcome = HandleKey(session, NextKeyFor(*this));
+    SoundSessionBells(session);
+    if (outcome == KeyOutcome::Finished) break;
+    if (outcome == KeyOutcome::Break) {
+      if (FrameOwed()) PresentFrame();
+      BreakProgram();
+    }
+  }
+  // With output redirected the finished line goes to standard output once, whole.
+  if (OutputRedirected()) Stream().PutRun(session.line.View());
+  return session.line.View();
+}
+
+}  // namespace lexdrill

@@ -1,0 +1,20 @@
+// The line editor as the input device: keys from the keyboard, or the bytes of redirected
+// standard input, handled by the editor's key handling until Enter.
+#pragma once
+
+#include <string_view>
+
+#include "console/input_device.h"
+#include "console/line_edit.h"
+#include "console/stream_input.h"
+
+namespace lexdrill {
+
+struct LineEditor final : InputDevice {
+  EditSession session;
+  StreamInput stream;
+
+  std::string_view EditLine() override;
+};
+
+}  // namespace lexdrill

@@ -1,0 +1,56 @@
+// Bringing a terminal up to date with the text screen: the frame is the difference between
+// the grid and what the terminal is known to show, as one run of bytes.
+//
+// Pure: it appends bytes to a string and keeps its own record of the terminal; the caller
+// writes the bytes out in one write.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/text_screen.h"
+
+namespace lexdrill {
+
+struct TerminalSize {
+  int rows = 25;
+  int columns = 80;
+};
+
+// What the terminal shows, as far as the frames so far have told it.
+struct ShownScreen {
+  TerminalSize size;
+  bool utf8 = true;    // glyphs as UTF-8; else the ASCII fallback
+  bool valid = false;  // false: nothing is known, the next frame draws everything
+  // What the terminal shows at its row r, column c, for the part of the grid in view:
+  // cells[(r - 1) * kMaxScreenColumns + c - 1].
+  std::array<ScreenCell, kMaxScreenColumns * kMaxScreenRows> cells{};
+  int viewTop = 1;    // grid row shown on the terminal's first row
+  int cursorRow = 0;  // the terminal's cursor, 1-based; 0 when not known
+  int cursorColumn = 0;
+  CursorShape cursor = CursorShape::Hidden;
+  bool cursorKnown = false;  // visibility and shape as recorded above
+  // The cursor style last sent (Overwrite or Insert); Hidden when none is known. Kept apart
+  // from the visibility so that hiding and showing again does not send the style again.
+  CursorShape style = CursorShape::Hidden;
+  std::uint32_t scrollCount = 0;  // the screen's scroll count when last drawn
+};
+
+// The first use of the terminal: attributes set to light grey on black and the whole visible
+// area blanked, so nothing of earlier output stays beside the grid. Records a blank screen.
+void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, TerminalSize size, bool utf8,
+                      std::string& out);
+
+// Appends what changed since the last frame: cells, cursor place, visibility and shape.
+void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out);
+
+// Forgets what the terminal shows (after a resize, or when the program was stopped and
+// continued), so that the next frame draws the whole screen again.
+void InvalidateShown(ShownScreen& shown, TerminalSize size);
+
+// The hand-back at the end: attributes reset, the cursor visible with the terminal's own
+// default shape at the logical cursor.
+void HandBackTerminal(const TextScreen& screen, ShownScreen& shown, std::string& out);
+
+}  // namespace lexdrill

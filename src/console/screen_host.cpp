@@ -1,0 +1,155 @@
+#include "console/screen_host.h"
+
+#include <csignal>
+#include <string>
+
+#include "console/screen_frame.h"
+#include "platform/byte_io.h"
+#include "platform/locale.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+#include "platform/undo_list.h"
+
+namespace lexdrill {
+namespace {
+
+struct Host {
+  int fd = -1;
+  TextScreen* screen = nullptr;
+  bool utf8 = false;
+  ShownScreen shown;
+  bool takenOver = false;
+  bool redrawOwed = false;
+  bool handBackAbandoned = false;
+  std::uint32_t drawnChange = 0;
+  std::string frame;
+  // The bytes a signal handler writes to hand the terminal back, kept ready after every frame:
+  // two buffers, the one in use published by index, so a handler never sees one half written.
+  char reset[2][64] = {};
+  std::size_t resetLength[2] = {};
+  volatile sig_atomic_t resetIndex = 0;
+};
+
+Host host;
+
+TerminalSize SizeOf(int fd) {
+  if (const std::optional<platform::WindowSize> size = platform::WindowSizeOf(fd)) {
+    return {size->rows, size->columns};
+  }
+  return {};
+}
+
+ScreenGeometry GeometryFor(TerminalSize size) {
+  ScreenGeometry geometry;
+  geometry.columns = size.columns >= 80 ? 80 : 40;
+  geometry.rows = size.rows >= 50 ? 50 : size.rows >= 43 ? 43 : 25;
+  return geometry;
+}
+
+void AppendNumber(std::string& out, int value) {
+  out += std::to_string(value);
+}
+
+// Cursor at the logical cursor, visible, default shape, default attributes.
+void PrepareResetBytes() {
+  const TextScreen& screen = *host.screen;
+  int row = screen.cursorRow;
+  int column = screen.cursorColumn;
+  if (column > screen.geometry.columns) {
+    column = 1;
+    if (row < screen.geometry.rows) ++row;
+  }
+  row = row - host.shown.viewTop + 1;
+  if (row < 1) row = 1;
+  if (row > host.shown.size.rows) row = host.shown.size.rows;
+  if (column > host.shown.size.columns) column = host.shown.size.columns;
+  std::string bytes = "\x1b[0m\x1b[r\x1b[";
+  AppendNumber(bytes, row);
+  bytes += ';';
+  AppendNumber(bytes, column);
+  bytes += "H\x1b[0 q\x1b[?25h";
+  const int next = 1 - host.resetIndex;
+  bytes.copy(host.reset[next], sizeof host.reset[next]);
+  host.resetLength[next] = bytes.size() < sizeof host.reset[next] ? bytes.size() : 0;
+  host.resetIndex = next;
+}
+
+void HandBackFromSignal() {
+  const int index = host.resetIndex;
+  platform::WriteAll(host.fd, {host.reset[index], host.resetLength[index]});
+}
+
+void HandBack() {
+  if (host.handBackAbandoned) {
+    HandBackFromSignal();
+    return;
+  }
+  ScreenRestore(*host.screen);
+  host.frame.clear();
+  RenderFrame(*host.screen, host.shown, host.frame);
+  HandBackTerminal(*host.screen, host.shown, host.frame);
+  platform::WriteAll(host.fd, host.frame);
+}
+
+}  // namespace
+
+void SetUpScreenHost(TextScreen& screen) {
+  host.screen = &screen;
+  host.fd = platform::IsTerminal(1) ? 1 : platform::OpenControllingTerminal();
+  TerminalSize size;
+  if (host.fd >= 0) {
+    size = SizeOf(host.fd);
+    host.utf8 = platform::LocaleIsUtf8();
+    host.frame.reserve(16 * 1024);
+  }
+  host.shown.size = size;
+  ScreenSetup(screen, GeometryFor(size), 1, 1);
+}
+
+int ScreenTerminal() {
+  return host.fd;
+}
+
+bool FrameOwed() {
+  if (host.fd < 0 || host.screen == nullptr || !host.screen->used) return false;
+  return !host.takenOver || host.redrawOwed || host.screen->changeCount != host.drawnChange ||
+         host.screen->pendingBells > 0;
+}
+
+void PresentFrame() {
+  if (host.screen == nullptr) return;
+  ServiceSignals();
+  TextScreen& screen = *host.screen;
+  if (host.fd < 0 || !screen.used) {
+    screen.pendingBells = 0;
+    return;
+  }
+  host.frame.clear();
+  if (!host.takenOver) {
+    TakeOverTerminal(screen, host.shown, host.shown.size, host.utf8, host.frame);
+    host.takenOver = true;
+    platform::RegisterUndo({HandBack, HandBackFromSignal});
+  }
+  RenderFrame(screen, host.shown, host.frame);
+  // The bell goes out after the frame that shows what caused it.
+  host.frame.append(static_cast<std::size_t>(screen.pendingBells), '\a');
+  screen.pendingBells = 0;
+  platform::WriteAll(host.fd, host.frame);
+  host.drawnChange = screen.changeCount;
+  host.redrawOwed = false;
+  PrepareResetBytes();
+}
+
+void AbandonScreenHandBack() {
+  host.handBackAbandoned = true;
+}
+
+void ServiceSignals() {
+  const platform::SignalEvents events = platform::TakeSignalEvents();
+  if (!(events.resized || events.continued) || host.fd < 0) return;
+  host.shown.size = SizeOf(host.fd);
+  InvalidateShown(host.shown, host.shown.size);
+  host.redrawOwed = true;
+}
+
+}  // namespace lexdrill

@@ -1,0 +1,32 @@
+// The terminal the text screen is drawn on: standard output when it is a terminal, else the
+// controlling terminal, else none (the grid is kept in memory and nothing is drawn).
+//
+// Changes go into the grid only; a frame carrying what changed is written in one request just
+// before the program would wait or end.
+#pragma once
+
+#include "console/text_screen.h"
+
+namespace lexdrill {
+
+// Start-up: finds the terminal and its size, and sets the screen up with the geometry it
+// allows (80 columns when it has at least 80, else 40; 50 or 43 rows when it has that many,
+// else 25; 80x25 without a terminal). Nothing visible changes yet.
+void SetUpScreenHost(TextScreen& screen);
+
+// The terminal drawn on, or -1.
+int ScreenTerminal();
+
+// Whether a frame is owed: there is a terminal and something changed since the last frame.
+bool FrameOwed();
+
+// Writes the frame now (before a wait, a report, the end).
+void PresentFrame();
+
+// A fatal error skips the screen's hand-back: the terminal only gets its reset bytes.
+void AbandonScreenHandBack();
+
+// Takes the signals that arrived (resize, continue) and redraws as they ask.
+void ServiceSignals();
+
+}  // namespace lexdrill

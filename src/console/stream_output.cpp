@@ -1,0 +1,32 @@
+#include "console/stream_output.h"
+
+#include "platform/byte_io.h"
+
+namespace lexdrill {
+
+std::uint8_t CounterAfter(std::uint8_t counter, std::uint8_t b) {
+  if (b >= 0x0A && b <= 0x0D) return 1;
+  if (b == 0x09) return static_cast<std::uint8_t>((counter + 7) / 8 * 8 + 1);  // next 8k + 1
+  return static_cast<std::uint8_t>(counter + 1);
+}
+
+std::uint8_t StreamOutput::CurrentColumn() const {
+  return static_cast<std::uint8_t>(counter - 1);
+}
+
+void StreamOutput::PutChar(std::uint8_t byte) {
+  if (byte == 0x0D || byte == 0x0A) {
+    platform::WriteByte(fd, 0x0D);
+    platform::WriteByte(fd, 0x0A);
+  } else {
+    platform::WriteByte(fd, byte);
+  }
+  counter = CounterAfter(counter, byte);
+}
+
+void StreamOutput::PutRun(std::string_view bytes) {
+  for (char c : bytes)
+    PutChar(static_cast<std::uint8_t>(c));
+}
+
+}  // namespace lexdrill

@@ -1,0 +1,26 @@
+// Standard output as a stream of bytes: one write request per byte, CR and LF each written as
+// CR LF, and a column counter that follows what was written.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/output_device.h"
+
+namespace lexdrill {
+
+struct StreamOutput final : OutputDevice {
+  int fd = 1;
+  std::uint8_t counter = 1;     // column counted from 1; wraps from 255 to 0
+  std::uint8_t lineWidth = 80;  // the text screen's line width; the stream breaks no lines
+
+  std::uint8_t CurrentColumn() const override;
+  std::uint8_t LineWidth() const override { return lineWidth; }
+  void PutChar(std::uint8_t byte) override;
+  void PutRun(std::string_view bytes) override;
+};
+
+// The column counter after byte b has been written at counter.
+std::uint8_t CounterAfter(std::uint8_t counter, std::uint8_t b);
+
+}  // namespace lexdrill

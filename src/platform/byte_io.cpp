@@ -1,0 +1,64 @@
+#include "platform/byte_io.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace lexdrill::platform {
+
+void WriteByte(int fd, std::uint8_t byte) {
+  for (;;) {
+    const ssize_t written = write(fd, &byte, 1);
+    if (written == 1) return;
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd wait{fd, POLLOUT, 0};
+      if (poll(&wait, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    return;  // the byte is lost, as on a full device
+  }
+}
+
+ByteRead ReadByte(int fd) {
+  for (;;) {
+    std::uint8_t byte = 0;
+    const ssize_t got = read(fd, &byte, 1);
+    if (got == 1) return {ReadOutcome::Byte, byte};
+    if (got == 0) return {ReadOutcome::End, 0};
+    if (errno == EINTR) return {ReadOutcome::Interrupted, 0};
+    if (errno == EAGAIN) {
+      // A standard input left non-blocking by whoever started us: wait for it.
+      pollfd wait{fd, POLLIN, 0};
+      if (poll(&wait, 1, -1) < 0 && errno == EINTR) return {ReadOutcome::Interrupted, 0};
+      continue;
+    }
+    return {ReadOutcome::End, 0};
+  }
+}
+
+bool ByteReady(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, 0) > 0;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      pollfd wait{fd, POLLOUT, 0};
+      if (poll(&wait, 1, 1000) <= 0 && errno != EINTR) return;
+    } else {
+      return;
+    }
+  }
+}
+
+bool IsTerminal(int fd) {
+  return isatty(fd) == 1;
+}
+
+}  // namespace lexdrill::platform

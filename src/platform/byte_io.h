@@ -1,0 +1,32 @@
+// Reads and writes on file descriptors: one byte per request on the standard streams, whole
+// runs for terminal frames.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace lexdrill::platform {
+
+enum class ReadOutcome : std::uint8_t { Byte, End, Interrupted };
+
+struct ByteRead {
+  ReadOutcome outcome;
+  std::uint8_t byte;
+};
+
+// One write request of one byte. A failed write is ignored (a full disk, a closed pipe).
+void WriteByte(int fd, std::uint8_t byte);
+
+// One read request of one byte. End of input and a failed read both give End; a signal that
+// arrived while waiting gives Interrupted, for the caller to deal with and read again.
+ByteRead ReadByte(int fd);
+
+// Whether a read of fd would return at once (a byte, or the end).
+bool ByteReady(int fd);
+
+// Writes all of bytes, in as few requests as the device takes; gives up on an error.
+void WriteAll(int fd, std::string_view bytes);
+
+bool IsTerminal(int fd);
+
+}  // namespace lexdrill::platform

@@ -1,0 +1,24 @@
+// Signal dispositions for the run.
+#pragma once
+
+namespace lexdrill::platform {
+
+// Ctrl+C: the operating system's handler is replaced by one that does nothing, and a write to
+// a closed pipe does not end the program (the write just fails). Registers its undo.
+void InstallQuietInterrupt();
+
+// Signals that end the program (SIGTERM, SIGHUP, SIGQUIT, and crashes) hand the terminal back
+// first, through the signal form of the undo list, then end it with the signal's own status.
+// SIGTSTP hands the terminal back and stops; on SIGCONT the terminal settings come back and
+// the next wait redraws. Registers its undo.
+void InstallTerminalGuards();
+
+struct SignalEvents {
+  bool resized = false;    // the terminal changed size
+  bool continued = false;  // the program was stopped and continued
+};
+
+// What arrived since the last call.
+SignalEvents TakeSignalEvents();
+
+}  // namespace lexdrill::platform

@@ -1,0 +1,140 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/undo_list.h"
+
+namespace lexdrill::platform {
+namespace {
+
+// One terminal whose settings the run changed.
+struct ChangedTerminal {
+  int fd = -1;
+  termios original{};   // as found at start
+  termios beforeRaw{};  // as it was when raw mode went on
+  termios applied{};    // what the run has set, put back after a continue
+  bool breakWasOn = false;
+};
+
+constexpr int kMaxTerminals = 2;
+ChangedTerminal terminals[kMaxTerminals];
+int terminalCount = 0;
+int keyboardIndex = -1;  // the terminal whose Break setting was switched off
+int rawIndex = -1;       // the keyboard in raw mode
+int noEchoIndex = -1;    // the screen terminal that is only drawn on
+
+ChangedTerminal* Record(int fd) {
+  for (int i = 0; i < terminalCount; ++i) {
+    if (terminals[i].fd == fd) return &terminals[i];
+  }
+  if (terminalCount == kMaxTerminals) return nullptr;
+  ChangedTerminal& fresh = terminals[terminalCount];
+  if (tcgetattr(fd, &fresh.original) != 0) return nullptr;
+  fresh.fd = fd;
+  fresh.applied = fresh.original;
+  ++terminalCount;
+  return &fresh;
+}
+
+void Apply(ChangedTerminal& terminal, const termios& settings) {
+  terminal.applied = settings;
+  tcsetattr(terminal.fd, TCSANOW, &settings);
+}
+
+// Every changed terminal back as it was found; async-signal-safe.
+void RestoreOriginalsFromSignal() {
+  for (int i = 0; i < terminalCount; ++i) {
+    tcsetattr(terminals[i].fd, TCSANOW, &terminals[i].original);
+  }
+}
+
+}  // namespace
+
+int OpenControllingTerminal() {
+  return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+std::optional<WindowSize> WindowSizeOf(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return WindowSize{size.ws_row, size.ws_col};
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  if (fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
+  return first.st_rdev == second.st_rdev;
+}
+
+void SwitchOffBreak(int keyboardFd) {
+  ChangedTerminal* terminal = Record(keyboardFd);
+  if (terminal == nullptr) return;
+  termios settings = terminal->applied;
+  terminal->breakWasOn = (settings.c_lflag & ISIG) != 0;
+  settings.c_lflag &= ~ISIG;
+  Apply(*terminal, settings);
+  keyboardIndex = static_cast<int>(terminal - terminals);
+  RegisterUndo({[] {
+                  // Only the signal-key setting goes back, as saved.
+                  ChangedTerminal& keyboard = terminals[keyboardIndex];
+                  termios now{};
+                  if (tcgetattr(keyboard.fd, &now) != 0) return;
+                  if (keyboard.breakWasOn) now.c_lflag |= ISIG;
+                  tcsetattr(keyboard.fd, TCSANOW, &now);
+                },
+                RestoreOriginalsFromSignal});
+}
+
+void SetRawKeyboard(int keyboardFd) {
+  ChangedTerminal* terminal = Record(keyboardFd);
+  if (terminal == nullptr) return;
+  terminal->beforeRaw = terminal->applied;
+  termios settings = terminal->applied;
+  settings.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK | PARMRK | BRKINT);
+  settings.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  Apply(*terminal, settings);
+  rawIndex = static_cast<int>(terminal - terminals);
+  RegisterUndo({[] {
+                  ChangedTerminal& keyboard = terminals[rawIndex];
+                  tcsetattr(keyboard.fd, TCSANOW, &keyboard.beforeRaw);
+                },
+                RestoreOriginalsFromSignal});
+}
+
+void SetNoEcho(int screenFd) {
+  ChangedTerminal* terminal = Record(screenFd);
+  if (terminal == nullptr) return;
+  terminal->beforeRaw = terminal->applied;
+  termios settings = terminal->applied;
+  settings.c_lflag &= ~(ECHO | ECHONL);
+  Apply(*terminal, settings);
+  noEchoIndex = static_cast<int>(terminal - terminals);
+  RegisterUndo({[] {
+                  ChangedTerminal& screen = terminals[noEchoIndex];
+                  tcsetattr(screen.fd, TCSANOW, &screen.beforeRaw);
+                },
+                RestoreOriginalsFromSignal});
+}
+
+void ReapplyTerminalModesFromSignal() {
+  for (int i = 0; i < terminalCount; ++i) {
+    // A job continued in the background must not touch the terminal (it would stop again).
+    if (tcgetpgrp(terminals[i].fd) != getpgrp()) continue;
+    tcsetattr(terminals[i].fd, TCSANOW, &terminals[i].applied);
+  }
+}
+
+void DiscardTerminalInput(int fd) {
+  tcflush(fd, TCIFLUSH);
+}
+
+}  // namespace lexdrill::platform

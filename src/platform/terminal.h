@@ -1,0 +1,40 @@
+// The terminals the program uses: the keyboard (standard input when it is a terminal) and the
+// screen (standard output when it is a terminal, else the controlling terminal).
+#pragma once
+
+#include <optional>
+
+namespace lexdrill::platform {
+
+struct WindowSize {
+  int rows = 0;
+  int columns = 0;
+};
+
+// The controlling terminal, opened for reading and writing; -1 when there is none.
+int OpenControllingTerminal();
+
+std::optional<WindowSize> WindowSizeOf(int fd);
+
+// Whether two descriptors lead to the same terminal device.
+bool SameTerminal(int a, int b);
+
+// The Break setting of the keyboard terminal is its signal-key setting (Ctrl+C, Ctrl+Z and
+// Ctrl+Backslash as signals): saved, then switched off. Registers its undo.
+void SwitchOffBreak(int keyboardFd);
+
+// Raw input for the whole run: no echo, no line buffering, CR not turned into LF, no flow
+// control keys. Registers its undo.
+void SetRawKeyboard(int keyboardFd);
+
+// A terminal that is drawn on but not read: keys typed at it are not echoed over the screen.
+// Registers its undo.
+void SetNoEcho(int screenFd);
+
+// After a stop and continue: the settings made above again. Async-signal-safe.
+void ReapplyTerminalModesFromSignal();
+
+// Drops the keys typed ahead at the terminal.
+void DiscardTerminalInput(int fd);
+
+}  // namespace lexdrill::platform

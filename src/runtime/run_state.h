@@ -1,0 +1,35 @@
+// The run-time's own state: one instance for the whole run, owned by the run-time services.
+// Other modules read it through these procedures; only the run-time services change it.
+#pragma once
+
+#include <cstdint>
+
+namespace lexdrill {
+
+// A point in the quiz's code, as an error report names it: segment and offset.
+struct CodeAddress {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+};
+
+// The segment of the quiz's code unit; the offsets of its call sites are the drill's own.
+inline constexpr std::uint16_t kQuizCodeSegment = 0x1000;
+
+// Number of the error or Break the program is ending with; 0 = none.
+std::uint16_t PendingMessage();
+void SetPendingMessage(std::uint16_t number);
+
+// Value handed to the operating system at the end: 0 at start, 255 after an error report.
+std::uint8_t ExitCode();
+void SetExitCode(std::uint8_t code);
+
+// On from the moment control passes into the quiz until the termination clean-up has run.
+bool QuizActive();
+void SetQuizActive(bool on);
+
+// The drill records, before each call into the run-time, the point its call returns to, so
+// that a report can name the call site of the failing operation.
+void CallFrom(std::uint16_t returnOffset);
+CodeAddress ReturnPoint();
+
+}  // namespace lexdrill

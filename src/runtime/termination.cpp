@@ -1,0 +1,45 @@
+#include "runtime/termination.h"
+
+#include <cstdlib>
+
+#include "console/screen_host.h"
+#include "platform/floating_point.h"
+#include "platform/undo_list.h"
+#include "runtime/errors.h"
+#include "runtime/message_table.h"
+#include "runtime/run_state.h"
+
+namespace lexdrill {
+
+void EndProgram() {
+  SetPendingMessage(0);
+  Terminate(ExitCode());
+}
+
+void Terminate(std::uint8_t exitCode) {
+  static bool terminating = false;
+  if (terminating) {
+    // An error raised by the clean-up itself: end with what is left of it.
+    platform::RunUndo();
+    std::exit(exitCode);
+  }
+  terminating = true;
+
+  const std::uint16_t pending = PendingMessage();
+  if (pending < message::kFatalFirst) {
+    if (pending != 0) WaitBeforeExit();
+    // The last frame, if the screen changed since the program last waited.
+    if (FrameOwed()) PresentFrame();
+  } else {
+    // A fatal error skips the screen's hand-back; the terminal is still given back usable.
+    AbandonScreenHandBack();
+  }
+  // Newest change first: the screen, the keyboard's raw mode, the Break setting, the signal
+  // dispositions.
+  platform::RunUndo();
+  SetQuizActive(false);
+  platform::ShutDownFloatingPoint();
+  std::exit(exitCode);
+}
+
+}  // namespace lexdrill

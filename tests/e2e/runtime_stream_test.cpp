@@ -1,0 +1,79 @@
+// Run-time errors, Break and start-up on redirected streams: the exact bytes and exit codes.
+#include <gtest/gtest.h>
+
+#include "run_binary.h"
+#include "tmux_session.h"
+
+namespace lexdrill::e2e {
+namespace {
+
+const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH\r\n\r\n";
+
+TEST(BreakTest, ABreakByteEndsTheRunWithBreakRightAfterThePrompt) {
+  RunOptions options;
+  options.input = "EIGH\x03THIS IS NEVER READ\r\n";
+  const RunResult result = RunProgram(options);
+  EXPECT_EQ(result.exitCode, 0);
+  // The unfinished answer is not copied out: only finished lines are.
+  EXPECT_EQ(result.output, kTitle + "DIEZ Y OCHO? *Break*");
+  EXPECT_EQ(result.inputConsumed, 5);
+}
+
+TEST(ArithmeticFaultTest, PairCountZeroReportsOverflowAtTheRatio) {
+  RunOptions options;
+  options.binary = BinaryPath("lexdrill-zero-pairs");
+  const RunResult result = RunProgram(options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.output,
+            "NO PAIRS TODAY\r\n\r\n\r\nOverflow in module LEXDRILL at address 1000:00DF\r\n");
+}
+
+TEST(StartUpTest, No87ValueIsTheFirstOutput) {
+  struct Case {
+    std::string entry;
+    std::string first;
+  };
+  const Case cases[] = {
+      {"NO87=Software arithmetic", "Software arithmetic\r\n"},
+      {"NO87=   spaced out ", "spaced out \r\n"},
+      {"NO87=", ""},
+      {"NO87=    ", ""},
+      {"no87=ignored", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    RunOptions options;
+    options.input = Fixture("all_right.in");
+    options.environment = {c.entry};
+    const RunResult result = RunProgram(options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, c.first + Fixture("all_right.out"));
+  }
+}
+
+TEST(StartUpTest, SystemVersionChecks) {
+  struct Case {
+    std::string version;
+    int exitCode;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"1.99", 0, ""},  // below 2: the end at once, nothing written
+      {"2.9", 255, "\r\nrun-time error R6004\r\n- MS-DOS 2.10 or later required"},
+      {"2.10", 0, Fixture("all_right.out")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    RunOptions options;
+    options.binary = BinaryPath("lexdrill-settable-version");
+    options.input = Fixture("all_right.in");
+    options.environment = {"LEXDRILL_TEST_SYSTEM_VERSION=" + c.version};
+    const RunResult result = RunProgram(options);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.output, c.output);
+  }
+}
+
+}  // namespace
+}  // namespace lexdrill::e2e

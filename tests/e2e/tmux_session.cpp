@@ -1,0 +1,223 @@
+#include "tmux_session.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace lexdrill::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kPollInterval{30};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::string Trim(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string BinaryPath(const std::string& name) {
+  std::string path = LEXDRILL_BINARY;
+  return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
+  char pattern[] = "/tmp/lexdrill-tmux-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  directory_ = pattern;
+  socket_ = directory_ + "/socket";
+  const std::string d = directory_;
+  const std::string wrapper = "stty -g > " + d + "/before; echo $$ > " + d + "/shell; " + command +
+                              "; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " +
+                              d + "/status.tmp " + d + "/status; exec sleep 600";
+  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+       " " + Quote("exec sh -c " + Quote(wrapper)));
+  Tmux("set-option -g status off");
+  // The session starts at the requested size; the window follows it.
+  Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+TmuxSession::~TmuxSession() {
+  Tmux("kill-server");
+  const std::string cleanup = "rm -rf " + Quote(directory_);
+  if (std::system(cleanup.c_str()) != 0) {
+  }
+}
+
+std::string TmuxSession::Tmux(const std::string& arguments) {
+  const std::string command = "tmux -S " + Quote(socket_) + " " + arguments + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string output;
+  std::array<char, 4096> buffer;
+  std::size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), n);
+  pclose(pipe);
+  return output;
+}
+
+void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
+  std::string arguments = "send-keys";
+  for (const std::string& key : keys)
+    arguments += " " + Quote(key);
+  Tmux(arguments);
+}
+
+void TmuxSession::SendText(const std::string& text) {
+  Tmux("send-keys -l " + Quote(text));
+}
+
+void TmuxSession::SendBytes(const std::string& bytes) {
+  std::string arguments = "send-keys -H";
+  char hex[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(hex, sizeof hex, "%02x", c);
+    arguments += std::string(" ") + hex;
+  }
+  Tmux(arguments);
+}
+
+void TmuxSession::Resize(int columns, int rows) {
+  Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+std::vector<std::string> TmuxSession::Screen() {
+  std::vector<std::string> rows;
+  std::istringstream lines(Tmux("capture-pane -p"));
+  std::string line;
+  while (std::getline(lines, line))
+    rows.push_back(Trim(line));
+  return rows;
+}
+
+CursorState TmuxSession::Cursor() {
+  CursorState state;
+  std::istringstream fields(Tmux("display-message -p '#{cursor_x} #{cursor_y} #{cursor_flag}'"));
+  int flag = 0;
+  fields >> state.x >> state.y >> flag;
+  state.visible = flag != 0;
+  return state;
+}
+
+int TmuxSession::ProgramPid() {
+  // The wrapper shell's child is the drill.
+  const std::string shell = Trim(ReadFile(directory_ + "/shell"));
+  if (shell.empty()) return -1;
+  const int parent = std::stoi(shell);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // /proc/<pid>/stat: pid (comm) state ppid ...; comm may hold blanks, so start after ')'.
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    int ppid = 0;
+    fields >> state >> ppid;
+    if (ppid == parent) return std::stoi(name);
+  }
+  return -1;
+}
+
+std::string TmuxSession::DescribeScreen() {
+  std::string text = "screen:\n";
+  int number = 1;
+  for (const std::string& row : Screen()) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%2d|", number++);
+    text += label + row + "\n";
+  }
+  const CursorState cursor = Cursor();
+  text += "cursor " + std::to_string(cursor.x) + "," + std::to_string(cursor.y) +
+          (cursor.visible ? " visible" : " hidden") + "\n";
+  return text;
+}
+
+bool TmuxSession::WaitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
+                          const std::string& what, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition(Screen())) return true;
+    if (Clock::now() > deadline) {
+      std::fprintf(stderr, "timed out waiting for %s\n%s", what.c_str(), DescribeScreen().c_str());
+      return false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+bool TmuxSession::WaitForRow(int row, const std::string& text) {
+  return WaitFor(
+      [&](const std::vector<std::string>& rows) {
+        return static_cast<int>(rows.size()) >= row && rows[row - 1] == text;
+      },
+      "row " + std::to_string(row) + " to read \"" + text + "\"");
+}
+
+bool TmuxSession::WaitForCursor(int x, int y, bool visible) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    const CursorState cursor = Cursor();
+    if (cursor.x == x && cursor.y == y && cursor.visible == visible) return true;
+    if (Clock::now() > deadline) {
+      std::fprintf(stderr, "timed out waiting for the cursor at %d,%d %s\n%s", x, y,
+                   visible ? "visible" : "hidden", DescribeScreen().c_str());
+      return false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    const std::string status = Trim(ReadFile(directory_ + "/status"));
+    if (!status.empty()) return std::stoi(status);
+    if (Clock::now() > deadline) {
+      std::fprintf(stderr, "timed out waiting for the program to end\n%s",
+                   DescribeScreen().c_str());
+      return -1;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+std::string TmuxSession::SettingsBefore() {
+  return Trim(ReadFile(directory_ + "/before"));
+}
+std::string TmuxSession::SettingsAfter() {
+  return Trim(ReadFile(directory_ + "/after"));
+}
+
+}  // namespace lexdrill::e2e

@@ -1,0 +1,63 @@
+// The real binary in a real terminal: a private tmux server at a fixed size. Every check waits
+// for its screen condition with a timeout and shows the captured screen when it fails.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lexdrill::e2e {
+
+struct CursorState {
+  int x = -1;  // 0-based
+  int y = -1;
+  bool visible = false;
+};
+
+class TmuxSession {
+ public:
+  // Starts command (run by sh) in a new detached session of columns x rows. The command runs
+  // inside a wrapper that records the terminal settings before and after it and its exit
+  // status, then keeps the pane open so that its last screen can be read.
+  TmuxSession(const std::string& command, int columns = 80, int rows = 25);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // Key names as tmux send-keys takes them (Left, C-c, Enter...).
+  void SendKeys(const std::vector<std::string>& keys);
+  void SendText(const std::string& text);    // literal text
+  void SendBytes(const std::string& bytes);  // raw bytes (send-keys -H)
+  void Resize(int columns, int rows);
+
+  std::vector<std::string> Screen();  // every row, trailing blanks removed
+  CursorState Cursor();
+  int ProgramPid();  // the drill's process id (the wrapper's child)
+
+  // Waits until condition holds of the screen; false after the timeout (the screen is then
+  // printed as the reason).
+  bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
+               const std::string& what,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  bool WaitForRow(int row, const std::string& text);  // row 1-based, exact after trimming
+  bool WaitForCursor(int x, int y, bool visible);
+
+  // After the program ended: its exit status (or 128 + signal), and the terminal settings
+  // before and after (stty -g). Waits for the end up to the timeout; -1 if it did not end.
+  int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::string SettingsBefore();
+  std::string SettingsAfter();
+
+  std::string DescribeScreen();
+
+ private:
+  std::string Tmux(const std::string& arguments);
+  std::string directory_;
+  std::string socket_;
+};
+
+// The directory of the binaries under test.
+std::string BinaryPath(const std::string& name);
+
+}  // namespace lexdrill::e2e

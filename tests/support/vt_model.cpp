@@ -1,0 +1,329 @@
+#include "support/vt_model.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace lexdrill::testing {
+namespace {
+
+enum State : int { kGround = 0, kEscape = 1, kCsi = 2 };
+
+VtCell& At(VtModel& vt, int row, int column) {
+  return vt.cells[static_cast<std::size_t>((row - 1) * vt.columns + column - 1)];
+}
+
+VtCell Blank(const VtModel& vt) {
+  VtCell cell = vt.pen;
+  cell.glyph = U' ';
+  cell.bold = false;
+  cell.blink = false;
+  return cell;
+}
+
+// Erases in the pen's colours, as terminals with background-colour erase do.
+void EraseCells(VtModel& vt, int row, int from, int to) {
+  for (int c = std::max(from, 1); c <= std::min(to, vt.columns); ++c) {
+    At(vt, row, c) = Blank(vt);
+  }
+}
+
+void ScrollRegionUp(VtModel& vt) {
+  for (int row = vt.scrollTop; row < vt.scrollBottom; ++row) {
+    for (int c = 1; c <= vt.columns; ++c) {
+      At(vt, row, c) = At(vt, row + 1, c);
+    }
+  }
+  EraseCells(vt, vt.scrollBottom, 1, vt.columns);
+}
+
+void LineFeed(VtModel& vt) {
+  vt.pendingWrap = false;
+  if (vt.cursorRow == vt.scrollBottom) {
+    ScrollRegionUp(vt);
+  } else if (vt.cursorRow < vt.rows) {
+    ++vt.cursorRow;
+  }
+}
+
+void PutGlyph(VtModel& vt, char32_t glyph) {
+  if (vt.pendingWrap && vt.autowrap) {
+    vt.cursorColumn = 1;
+    LineFeed(vt);
+  }
+  VtCell& cell = At(vt, vt.cursorRow, vt.cursorColumn);
+  cell = vt.pen;
+  cell.glyph = glyph;
+  if (vt.cursorColumn == vt.columns) {
+    vt.pendingWrap = true;
+  } else {
+    ++vt.cursorColumn;
+  }
+}
+
+void Unknown(VtModel& vt, std::string what) {
+  vt.unknown.push_back(std::move(what));
+}
+
+void ControlByte(VtModel& vt, unsigned char byte) {
+  switch (byte) {
+    case 0x07:
+      ++vt.bells;
+      return;
+    case 0x08:
+      vt.pendingWrap = false;
+      vt.cursorColumn = std::max(vt.cursorColumn - 1, 1);
+      return;
+    case 0x0A:
+      if (vt.lineFeedReturns) vt.cursorColumn = 1;
+      LineFeed(vt);
+      return;
+    case 0x0D:
+      vt.pendingWrap = false;
+      vt.cursorColumn = 1;
+      return;
+    default:
+      Unknown(vt, std::string(1, static_cast<char>(byte)));
+  }
+}
+
+// The numeric parameters of a CSI sequence; an empty one is -1 (the default).
+std::vector<int> Parameters(std::string_view text) {
+  std::vector<int> values;
+  int value = -1;
+  for (char c : text) {
+    if (c == ';') {
+      values.push_back(value);
+      value = -1;
+    } else if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+    }
+  }
+  values.push_back(value);
+  return values;
+}
+
+int Parameter(const std::vector<int>& values, std::size_t index, int fallback) {
+  if (index >= values.size() || values[index] <= 0) return fallback;
+  return values[index];
+}
+
+bool SelectGraphicRendition(VtModel& vt, const std::vector<int>& values) {
+  for (int value : values) {
+    if (value <= 0) {
+      vt.pen = VtCell{};
+    } else if (value == 1) {
+      vt.pen.bold = true;
+    } else if (value == 5) {
+      vt.pen.blink = true;
+    } else if (value >= 30 && value <= 37) {
+      vt.pen.foreground = value - 30;
+    } else if (value >= 40 && value <= 47) {
+      vt.pen.background = value - 40;
+    } else if (value == 39) {
+      vt.pen.foreground = kVtDefaultColour;
+    } else if (value == 49) {
+      vt.pen.background = kVtDefaultColour;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PrivateMode(VtModel& vt, const std::vector<int>& values, bool set) {
+  if (values.size() != 1) return false;
+  if (values[0] == 25) {
+    vt.cursorVisible = set;
+  } else if (values[0] == 7) {
+    vt.autowrap = set;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// One complete CSI sequence (the bytes after ESC [); false when it is not interpreted.
+bool ControlSequence(VtModel& vt, std::string_view body) {
+  const char final = body.back();
+  body.remove_suffix(1);
+  const bool isPrivate = !body.empty() && body.front() == '?';
+  if (isPrivate) body.remove_prefix(1);
+  const bool space = !body.empty() && body.back() == ' ';
+  if (space) body.remove_suffix(1);
+  const std::vector<int> values = Parameters(body);
+  if (isPrivate)
+    return !space && (final == 'h' || final == 'l') && PrivateMode(vt, values, final == 'h');
+  if (space) {
+    if (final != 'q' || values.size() != 1) return false;
+    vt.cursorStyle = std::max(values[0], 0);
+    return true;
+  }
+  const int n = Parameter(values, 0, 1);
+  switch (final) {
+    case 'H':
+    case 'f':
+      vt.cursorRow = std::clamp(n, 1, vt.rows);
+      vt.cursorColumn = std::clamp(Parameter(values, 1, 1), 1, vt.columns);
+      vt.pendingWrap = false;
+      return true;
+    case 'A':
+      vt.cursorRow = std::max(vt.cursorRow - n, vt.cursorRow >= vt.scrollTop ? vt.scrollTop : 1);
+      vt.pendingWrap = false;
+      return true;
+    case 'B':
+      vt.cursorRow =
+          std::min(vt.cursorRow + n, vt.cursorRow <= vt.scrollBottom ? vt.scrollBottom : vt.rows);
+      vt.pendingWrap = false;
+      return true;
+    case 'C':
+      vt.cursorColumn = std::min(vt.cursorColumn + n, vt.columns);
+      vt.pendingWrap = false;
+      return true;
+    case 'D':
+      vt.cursorColumn = std::max(vt.cursorColumn - n, 1);
+      vt.pendingWrap = false;
+      return true;
+    case 'X':
+      EraseCells(vt, vt.cursorRow, vt.cursorColumn, vt.cursorColumn + n - 1);
+      vt.pendingWrap = false;
+      return true;
+    case 'K': {
+      const int mode = std::max(values[0], 0);
+      if (mode > 2) return false;
+      EraseCells(vt, vt.cursorRow, mode == 0 ? vt.cursorColumn : 1,
+                 mode == 1 ? vt.cursorColumn : vt.columns);
+      vt.pendingWrap = false;
+      return true;
+    }
+    case 'J': {
+      const int mode = std::max(values[0], 0);
+      if (mode > 2) return false;
+      for (int row = 1; row <= vt.rows; ++row) {
+        if ((mode == 0 && row > vt.cursorRow) || (mode == 1 && row < vt.cursorRow) || mode == 2) {
+          EraseCells(vt, row, 1, vt.columns);
+        }
+      }
+      if (mode == 0) EraseCells(vt, vt.cursorRow, vt.cursorColumn, vt.columns);
+      if (mode == 1) EraseCells(vt, vt.cursorRow, 1, vt.cursorColumn);
+      return true;
+    }
+    case 'm':
+      return SelectGraphicRendition(vt, values);
+    case 'r': {
+      const int top = Parameter(values, 0, 1);
+      const int bottom = std::min(Parameter(values, 1, vt.rows), vt.rows);
+      if (top >= bottom) return true;  // ignored, as terminals do
+      vt.scrollTop = top;
+      vt.scrollBottom = bottom;
+      // DECSTBM homes the cursor.
+      vt.cursorRow = 1;
+      vt.cursorColumn = 1;
+      vt.pendingWrap = false;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void Utf8Byte(VtModel& vt, unsigned char byte) {
+  if (vt.utf8Remaining > 0) {
+    if ((byte & 0xC0) != 0x80) {
+      Unknown(vt, "broken UTF-8");
+      vt.utf8Remaining = 0;
+      return;
+    }
+    vt.codePoint = (vt.codePoint << 6) | (byte & 0x3F);
+    if (--vt.utf8Remaining == 0) PutGlyph(vt, vt.codePoint);
+    return;
+  }
+  if (byte < 0x80) {
+    if (byte == 0x7F) {
+      Unknown(vt, "\x7f");
+    } else {
+      PutGlyph(vt, byte);
+    }
+  } else if ((byte & 0xE0) == 0xC0) {
+    vt.codePoint = byte & 0x1F;
+    vt.utf8Remaining = 1;
+  } else if ((byte & 0xF0) == 0xE0) {
+    vt.codePoint = byte & 0x0F;
+    vt.utf8Remaining = 2;
+  } else if ((byte & 0xF8) == 0xF0) {
+    vt.codePoint = byte & 0x07;
+    vt.utf8Remaining = 3;
+  } else {
+    Unknown(vt, "broken UTF-8");
+  }
+}
+
+}  // namespace
+
+VtModel MakeVtModel(int rows, int columns) {
+  VtModel vt;
+  vt.rows = rows;
+  vt.columns = columns;
+  vt.scrollBottom = rows;
+  vt.cells.assign(static_cast<std::size_t>(rows * columns), VtCell{});
+  return vt;
+}
+
+void Feed(VtModel& vt, std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (vt.state) {
+      case kGround:
+        if (byte == 0x1B) {
+          vt.state = kEscape;
+          vt.sequence.clear();
+        } else if (byte < 0x20 && vt.utf8Remaining == 0) {
+          ControlByte(vt, byte);
+        } else {
+          Utf8Byte(vt, byte);
+        }
+        break;
+      case kEscape:
+        if (byte == '[') {
+          vt.state = kCsi;
+        } else {
+          Unknown(vt, std::string("\x1b") + c);
+          vt.state = kGround;
+        }
+        break;
+      case kCsi:
+        vt.sequence.push_back(c);
+        if (byte >= 0x40 && byte <= 0x7E) {
+          if (!ControlSequence(vt, vt.sequence)) Unknown(vt, "\x1b[" + vt.sequence);
+          vt.state = kGround;
+        } else if (byte < 0x20) {
+          Unknown(vt, "control byte inside \x1b[" + vt.sequence);
+          vt.state = kGround;
+        }
+        break;
+    }
+  }
+}
+
+const VtCell& VtCellAt(const VtModel& vt, int row, int column) {
+  return vt.cells[static_cast<std::size_t>((row - 1) * vt.columns + column - 1)];
+}
+
+std::string VtRowText(const VtModel& vt, int row) {
+  std::string text;
+  for (int c = 1; c <= vt.columns; ++c) {
+    const char32_t g = VtCellAt(vt, row, c).glyph;
+    if (g < 0x80) {
+      text.push_back(static_cast<char>(g));
+    } else if (g < 0x800) {
+      text.push_back(static_cast<char>(0xC0 | (g >> 6)));
+      text.push_back(static_cast<char>(0x80 | (g & 0x3F)));
+    } else {
+      text.push_back(static_cast<char>(0xE0 | (g >> 12)));
+      text.push_back(static_cast<char>(0x80 | ((g >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (g & 0x3F)));
+    }
+  }
+  return text;
+}
+
+}  // namespace lexdrill::testing

@@ -1,0 +1,58 @@
+// A model of an xterm-compatible terminal for tests: it interprets the bytes a program writes
+// (glyphs as UTF-8, CR, LF, BS, BEL and the CSI sequences of cursor movement, erasing,
+// colours, the scroll region and the cursor's visibility and style) into a grid of cells.
+//
+// Pure. Whatever it does not interpret is listed in `unknown`, so that tests can insist that
+// nothing else was sent.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lexdrill::testing {
+
+inline constexpr int kVtDefaultColour = -1;  // the terminal's own colour, after ESC[0m
+
+struct VtCell {
+  char32_t glyph = U' ';
+  int foreground = kVtDefaultColour;  // 0-7 as in SGR 30-37
+  int background = kVtDefaultColour;  // 0-7 as in SGR 40-47
+  bool bold = false;
+  bool blink = false;
+  bool operator==(const VtCell&) const = default;
+};
+
+struct VtModel {
+  int rows = 25;
+  int columns = 80;
+  std::vector<VtCell> cells;  // row-major
+  // 1-based. After a glyph in the last column the cursor stays there with pendingWrap set;
+  // the next glyph first starts a new row (autowrap).
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  bool pendingWrap = false;
+  bool autowrap = true;
+  bool lineFeedReturns = false;  // the tty's ONLCR: every LF arrives as CR LF
+  int scrollTop = 1;
+  int scrollBottom = 25;
+  bool cursorVisible = true;
+  int cursorStyle = 0;  // the DECSCUSR parameter last received
+  VtCell pen;           // colours for what is written and erased next (glyph unused)
+  int bells = 0;
+  std::vector<std::string> unknown;  // bytes and sequences not interpreted, as received
+
+  // Parser state.
+  int state = 0;
+  std::string sequence;
+  char32_t codePoint = 0;
+  int utf8Remaining = 0;
+};
+
+VtModel MakeVtModel(int rows, int columns);
+void Feed(VtModel& vt, std::string_view bytes);
+const VtCell& VtCellAt(const VtModel& vt, int row, int column);  // 1-based
+// The glyphs of a row as UTF-8, for failure messages.
+std::string VtRowText(const VtModel& vt, int row);
+
+}  // namespace lexdrill::testing
