@@ -94,18 +94,22 @@ void PrintNumber(Single value, PrintSeparator separator) {
 }
 
 void InputItems(std::string_view prompt, std::span<InputItem> items, InputFlags flags) {
-  OutputDevice& output = Output();
+  OutputDevice* screen = OutputRedirected() && !InputRedirected() ? &Screen() : nullptr;
+  InputItemsOn(Output(), LineInput(), screen, prompt, items, flags);
+}
+
+void InputItemsOn(OutputDevice& output, InputDevice& input, OutputDevice* screen,
+                  std::string_view prompt, std::span<InputItem> items, InputFlags flags) {
   for (;;) {
     output.PutRun(prompt);
     if (!flags.noQuestionMark) {
       output.PutChar('?');
       output.PutChar(' ');
     }
-    const std::string_view line = LineInput().EditLine();
+    const std::string_view line = input.EditLine();
     if (!flags.stayOnLine) {
       output.NewLine();
-      // Typed at the keyboard while output goes to a file: the screen moves on too.
-      if (OutputRedirected() && !InputRedirected()) Screen().NewLine();
+      if (screen != nullptr) screen->NewLine();
     }
 
     for (InputItem& item : items)

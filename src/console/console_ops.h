@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/input_device.h"
 #include "console/output_device.h"
 #include "quiz/scan_item.h"
 #include "runtime/single.h"
@@ -46,5 +47,11 @@ struct InputItem {
 // does not give exactly those items, or an item that cannot be converted, is answered with
 // "Redo from start" and read again.
 void InputItems(std::string_view prompt, std::span<InputItem> items, InputFlags flags);
+
+// The same, with the devices given: lines from input, everything else to output, and the new
+// line of a finished line also onto screen when it is given (typed at the keyboard while
+// output goes to a file).
+void InputItemsOn(OutputDevice& output, InputDevice& input, OutputDevice* screen,
+                  std::string_view prompt, std::span<InputItem> items, InputFlags flags);
 
 }  // namespace lexdrill

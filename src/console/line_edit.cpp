@@ -163,15 +163,17 @@ void Tab(EditSession& session) {
 }
 
 // With output on the console the move to the end rewrites the same cells; either way the
-// cursor is left where Enter was pressed.
+// cursor is left where Enter was pressed. A line whose end reaches the last cell of the window
+// scrolls it on the way, and the noted cell moves up with the text.
 void Finish(EditSession& session) {
   session.done = true;
   if (!Echoes(session) || !session.outputOnConsole) return;
   TextScreen& screen = *session.screen;
   const int row = screen.cursorRow;
   const int column = screen.cursorColumn;
+  const std::uint32_t scrolls = screen.scrollCount;
   MoveTo(session, session.line.length);
-  MoveCursorTo(screen, row, column);
+  MoveCursorTo(screen, row - static_cast<int>(screen.scrollCount - scrolls), column);
 }
 
 KeyOutcome Act(EditSession& session, EditAction action) {

@@ -73,7 +73,7 @@ void RaiseError(std::uint16_t number) {
   SetPendingMessage(number);
   const CodeAddress at = ReturnPoint();
   // The operation in progress is abandoned where it stands.
-  HideCursor(Screen());
+  if (Screen().used) HideCursor(Screen());
   platform::ResetFloatingPoint();
   if (number != message::kStop) SetExitCode(255);
   Report report;

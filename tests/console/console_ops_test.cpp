@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "runtime/string_value.h"
+#include "support/raise_capture.h"
 
 namespace lexdrill {
 namespace {
@@ -87,6 +91,75 @@ TEST(PrintTest, CommaGoesToTheNextZoneOrEndsTheLine) {
     PrintTextOn(device, "", PrintSeparator::Comma);
     EXPECT_EQ(device.bytes, c.after);
   }
+}
+
+}  // namespace
+}  // namespace lexdrill
+
+namespace lexdrill {
+namespace {
+
+// Lines as if typed, one per EditLine.
+struct ScriptedInput final : InputDevice {
+  std::vector<std::string> lines;
+  std::size_t next = 0;
+  std::string_view EditLine() override { return lines.at(next++); }
+};
+
+class InputItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetStringSpace(); }
+};
+
+TEST_F(InputItemsTest, TakesTheItemsOfALineThatGivesExactlyThem) {
+  RecordingDevice output;
+  ScriptedInput input;
+  input.lines = {"  desk  , 12"};
+  InputItem items[2];
+  items[1].kind = ItemKind::Number;
+  const bool raised =
+      testing::RaisedBy([&] { InputItemsOn(output, input, nullptr, "", items, {}); }) != 0;
+  EXPECT_FALSE(raised);
+  EXPECT_EQ(output.bytes, "? |");
+  EXPECT_EQ(items[0].text->View(), "desk");
+  EXPECT_EQ(items[1].number, 12.0f);
+}
+
+TEST_F(InputItemsTest, RedoFromStartForWrongItemCountsAndErrorTexts) {
+  RecordingDevice output;
+  ScriptedInput input;
+  // Too few items; too many; a number too large for a Single; a bad suffix; then right.
+  input.lines = {"7", "7,8,9", "1E39,1", "2.5%,1", "-1.5,&H10"};
+  InputItem items[2];
+  items[0].kind = items[1].kind = ItemKind::Number;
+  testing::RaisedBy([&] { InputItemsOn(output, input, nullptr, "N", items, {}); });
+  EXPECT_EQ(output.bytes,
+            "N? ||Redo from start|"
+            "N? ||Redo from start|"
+            "N? ||Overflow|Redo from start|"
+            "N? ||Type mismatch|Redo from start|"
+            "N? |");
+  EXPECT_EQ(items[0].number, -1.5f);
+  EXPECT_EQ(items[1].number, 16.0f);
+}
+
+TEST_F(InputItemsTest, FlagsAndTheSecondNewLineOnTheScreen) {
+  RecordingDevice output;
+  RecordingDevice screen;
+  ScriptedInput input;
+  input.lines = {"x"};
+  InputItem item;
+  testing::RaisedBy([&] {
+    InputItemsOn(output, input, &screen, "", {&item, 1}, {.noQuestionMark = true});
+  });
+  EXPECT_EQ(output.bytes, "|");
+  EXPECT_EQ(screen.bytes, "|");
+  input.lines.push_back("y");
+  testing::RaisedBy([&] {
+    InputItemsOn(output, input, &screen, "P", {&item, 1}, {.stayOnLine = true});
+  });
+  EXPECT_EQ(output.bytes, "|P? ");
+  EXPECT_EQ(item.text->View(), "y");
 }
 
 }  // namespace

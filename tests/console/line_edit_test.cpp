@@ -475,6 +475,19 @@ TEST(LineEditTest, LineEndingInTheLastColumnOfTheBottomRow) {
   EXPECT_EQ(editor.screen.cursorColumn, 1);
 }
 
+TEST(LineEditTest, EnterInsideALineThatEndsInTheLastCellOfTheWindow) {
+  // The move to the end scrolls the window; the cursor stays on the cell where Enter was
+  // pressed, which is now one row higher.
+  Editor editor("? ", 24);
+  editor.Run({Typed(std::string(77, 'w')), Keys({kLeft, kIns}), Typed("x")});
+  ASSERT_EQ(editor.Row(24), "? " + std::string(76, 'w') + "xw");
+  ASSERT_EQ(editor.screen.cursorColumn, 80);
+  EXPECT_EQ(editor.Run({Keys({kEnter})}), KeyOutcome::Finished);
+  EXPECT_EQ(editor.Row(23), "? " + std::string(76, 'w') + "xw");
+  EXPECT_EQ(editor.screen.cursorRow, 23);
+  EXPECT_EQ(editor.screen.cursorColumn, 80);
+}
+
 TEST(LineEditTest, NothingShownWithEchoOff) {
   Editor editor(std::string(78, 'p') + "? ", 1, false, false);
   const TextScreen before = editor.screen;

@@ -11,6 +11,10 @@ struct Transcript {
   int exitCode;
 };
 
+void PrintTo(const Transcript& transcript, std::ostream* out) {
+  *out << transcript.name;
+}
+
 class TranscriptTest : public ::testing::TestWithParam<Transcript> {};
 
 TEST_P(TranscriptTest, OutputMatchesByteForByte) {
@@ -41,6 +45,19 @@ TEST(StreamInputTest, ReadsExactlyUpToTheLastCarriageReturn) {
   EXPECT_EQ(result.output, Fixture("all_right.out"));
   // The line feed after the last answer's carriage return, and what follows, stay unread.
   EXPECT_EQ(result.inputConsumed, static_cast<long>(answers.size() - 1));
+}
+
+TEST(StreamOutputTest, AFailingOutputDoesNotEndTheRun) {
+  // A reader that has gone away, and a full device: the bytes are lost, the run goes on to
+  // its normal end.
+  for (const OutputKind kind : {OutputKind::BrokenPipe, OutputKind::DevFull}) {
+    RunOptions options;
+    options.input = Fixture("all_right.in");
+    options.outputKind = kind;
+    const RunResult result = RunProgram(options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 0);
+  }
 }
 
 TEST(StreamInputTest, APipeThatEndsMidAnswerIsTheEndOfInput) {
