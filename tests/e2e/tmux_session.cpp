@@ -1,6 +1,10 @@
 #include "tmux_session.h"
 
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -43,6 +47,21 @@ std::string Trim(std::string text) {
   return text;
 }
 
+// Control bytes and bytes from 80h up as \xNN, so that a byte-exact comparison can be read.
+std::string Escaped(const std::string& bytes) {
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      text += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      text += hex;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string BinaryPath(const std::string& name) {
@@ -56,7 +75,8 @@ TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
   directory_ = pattern;
   socket_ = directory_ + "/socket";
   const std::string d = directory_;
-  const std::string wrapper = "stty -g > " + d + "/before; echo $$ > " + d + "/shell; " + command +
+  const std::string wrapper = "cd " + Quote(d) +
+                              "; exec 2>stderr; stty -g > before; echo $$ > shell; " + command +
                               "; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " +
                               d + "/status.tmp " + d + "/status; exec sleep 600";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
@@ -67,6 +87,13 @@ TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
 }
 
 TmuxSession::~TmuxSession() {
+  // Nothing may have gone to standard error: no sanitizer report, no message of the shell.
+  const std::string errors = Contents("stderr");
+  const bool sanitizerReport = errors.find("Sanitizer") != std::string::npos ||
+                               errors.find("runtime error") != std::string::npos;
+  if (sanitizerReport || (!errors.empty() && !acceptShellNotices_)) {
+    ADD_FAILURE() << "standard error of the session:\n" << errors;
+  }
   Tmux("kill-server");
   const std::string cleanup = "rm -rf " + Quote(directory_);
   if (std::system(cleanup.c_str()) != 0) {
@@ -211,6 +238,44 @@ int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
     }
     std::this_thread::sleep_for(kPollInterval);
   }
+}
+
+std::string TmuxSession::Contents(const std::string& name) const {
+  return ReadFile(PathOf(name));
+}
+
+bool TmuxSession::WaitForContents(const std::string& name, const std::string& bytes) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    if (Contents(name) == bytes) return true;
+    if (Clock::now() > deadline) {
+      std::fprintf(stderr, "timed out waiting for %s to hold\n  %s\nit holds\n  %s\n%s",
+                   name.c_str(), Escaped(bytes).c_str(), Escaped(Contents(name)).c_str(),
+                   DescribeScreen().c_str());
+      return false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+std::string TmuxSession::SettingsNow() {
+  const std::string tty = Trim(Tmux("display-message -p '#{pane_tty}'"));
+  FILE* pipe = popen(("stty -g < " + Quote(tty)).c_str(), "r");
+  if (pipe == nullptr) return {};
+  char buffer[1024] = {};
+  const std::size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+  pclose(pipe);
+  return Trim(std::string(buffer, n));
+}
+
+int TmuxSession::PendingInput() {
+  const std::string tty = Trim(Tmux("display-message -p '#{pane_tty}'"));
+  const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int pending = -1;
+  if (ioctl(fd, FIONREAD, &pending) != 0) pending = -1;
+  close(fd);
+  return pending;
 }
 
 std::string TmuxSession::SettingsBefore() {

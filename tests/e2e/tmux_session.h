@@ -17,9 +17,10 @@ struct CursorState {
 
 class TmuxSession {
  public:
-  // Starts command (run by sh) in a new detached session of columns x rows. The command runs
-  // inside a wrapper that records the terminal settings before and after it and its exit
-  // status, then keeps the pane open so that its last screen can be read.
+  // Starts command (run by sh, in the session's own directory, standard error to a file that
+  // must stay empty) in a new detached session of columns x rows. The command runs inside a wrapper
+  // that records the terminal settings before and after it and its exit status, then keeps the pane
+  // open so that its last screen can be read.
   TmuxSession(const std::string& command, int columns = 80, int rows = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
@@ -51,10 +52,25 @@ class TmuxSession {
 
   std::string DescribeScreen();
 
+  // A file in the session's own directory (for a command to write to), and its bytes.
+  std::string PathOf(const std::string& name) const { return directory_ + "/" + name; }
+  std::string Contents(const std::string& name) const;
+  // Waits until the file holds exactly bytes; false (with what it holds) after the timeout.
+  bool WaitForContents(const std::string& name, const std::string& bytes);
+  // The terminal settings of the pane now (stty -g), as seen from outside.
+  std::string SettingsNow();
+  // The shell's own notice of a program ended by a signal ("Terminated") is expected on
+  // standard error; a sanitizer report still is not.
+  void AcceptShellNotices() { acceptShellNotices_ = true; }
+
+  // How many typed bytes wait in the pane's input queue, unread.
+  int PendingInput();
+
  private:
   std::string Tmux(const std::string& arguments);
   std::string directory_;
   std::string socket_;
+  bool acceptShellNotices_ = false;
 };
 
 // The directory of the binaries under test.

@@ -1,0 +1,131 @@
+// How a run on the terminal ends: Break and errors with the closing prompt, signals, stop and
+// continue. After every ending the terminal's settings are as they were before the run.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "tmux_session.h"
+
+namespace lexdrill::e2e {
+namespace {
+
+const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH";
+
+std::string Drill(const std::string& build = "lexdrill") {
+  return "LANG=C.UTF-8 " + BinaryPath(build);
+}
+
+// The closing prompt drops keys pressed during its short pause, then waits for one key. A
+// throwaway key shows when the pause is over: it is gone from the input queue, flushed.
+void PressAtThePrompt(TmuxSession& tmux, const std::string& key) {
+  tmux.SendText("z");
+  ASSERT_TRUE(
+      tmux.WaitFor([&](const std::vector<std::string>&) { return tmux.PendingInput() == 0; },
+                   "the prompt to drop the key typed during its pause"));
+  tmux.SendKeys({key});
+}
+
+bool ScreenStarts(TmuxSession& tmux, const std::vector<std::string>& top) {
+  return tmux.WaitFor(
+      [&](const std::vector<std::string>& screen) {
+        if (screen.size() < top.size()) return false;
+        return std::equal(top.begin(), top.end(), screen.begin());
+      },
+      "the screen to start with \"" + top.front() + "\"...");
+}
+
+TEST(ConsoleEndingTest, BreakShowsThePromptAndEndsAfterOneKey) {
+  // Any key ends the wait; an arrow's three bytes count as one key.
+  for (const char* key : {"Left", "F1", "x"}) {
+    SCOPED_TRACE(key);
+    TmuxSession tmux(Drill());
+    ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
+    tmux.SendText("eigh");
+    tmux.SendKeys({"Home", "C-c"});
+    // "*Break*" right after the typed text, the prompt on the next row.
+    ASSERT_TRUE(ScreenStarts(
+        tmux, {kTitle, "", "DIEZ Y OCHO? eigh*Break*", "Press any key to return to system", ""}));
+    PressAtThePrompt(tmux, key);
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+    EXPECT_EQ(tmux.SettingsAfter(), tmux.SettingsBefore());
+    EXPECT_TRUE(tmux.WaitForCursor(0, 4, true));
+  }
+}
+
+TEST(ConsoleEndingTest, AnErrorIsReportedThenThePromptWaitsForOneKey) {
+  // A test build whose vocabulary has a pair count of 0: the score's ratio is 0 / 0.
+  TmuxSession tmux(Drill("lexdrill-zero-pairs"));
+  // The empty row where the cursor stood, the report, an empty row, the prompt.
+  ASSERT_TRUE(ScreenStarts(
+      tmux, {"NO PAIRS TODAY", "", "", "Overflow in module LEXDRILL at address 1000:00DF", "",
+             "Press any key to return to system", ""}));
+  PressAtThePrompt(tmux, "Down");
+  EXPECT_EQ(tmux.WaitForExit(), 255);
+  EXPECT_EQ(tmux.SettingsAfter(), tmux.SettingsBefore());
+  EXPECT_TRUE(tmux.WaitForCursor(0, 6, true));
+}
+
+TEST(ConsoleEndingTest, InterruptDoesNothing) {
+  TmuxSession tmux(Drill());
+  ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
+  tmux.SendText("eigh");
+  ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO? eigh"));
+  ASSERT_EQ(kill(tmux.ProgramPid(), SIGINT), 0);
+  tmux.SendText("teen");
+  tmux.SendKeys({"Enter"});
+  EXPECT_TRUE(tmux.WaitForRow(2, "JUEVES?"));
+}
+
+TEST(ConsoleEndingTest, EndingSignalsHandTheTerminalBack) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    TmuxSession tmux(Drill());
+    tmux.AcceptShellNotices();
+    ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
+    tmux.SendText("eigh");
+    ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO? eigh"));
+    ASSERT_TRUE(tmux.WaitForCursor(17, 2, true));
+    tmux.SendKeys({"Home"});  // the cursor away from where the hand-back puts it
+    ASSERT_TRUE(tmux.WaitForCursor(13, 2, true));
+    ASSERT_EQ(kill(tmux.ProgramPid(), signal), 0);
+    // The process ends with the signal's own status; the terminal is as it was.
+    EXPECT_EQ(tmux.WaitForExit(), 128 + signal);
+    EXPECT_EQ(tmux.SettingsAfter(), tmux.SettingsBefore());
+    EXPECT_TRUE(tmux.WaitForCursor(13, 2, true));
+    EXPECT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO? eigh"));  // the last screen stays
+  }
+}
+
+TEST(ConsoleEndingTest, StopHandsTheTerminalBackAndContinueTakesItAgain) {
+  TmuxSession tmux(Drill());
+  ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
+  tmux.SendText("eigh");
+  ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO? eigh"));
+  const int pid = tmux.ProgramPid();
+  const std::string before = tmux.SettingsBefore();
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  // Stopped: the terminal's own settings, the cursor visible.
+  ASSERT_TRUE(
+      tmux.WaitFor([&](const std::vector<std::string>&) { return tmux.SettingsNow() == before; },
+                   "the settings to come back while stopped"));
+  EXPECT_TRUE(tmux.WaitForCursor(17, 2, true));
+  // Wipe what the terminal shows: after the continue the whole frame must come back.
+  tmux.SendKeys({"-R"});
+  tmux.SendKeys({"C-l"});
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(ScreenStarts(tmux, {kTitle, "", "DIEZ Y OCHO? eigh"}));
+  EXPECT_NE(tmux.SettingsNow(), before);  // raw again
+  tmux.SendText("teen");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForRow(2, "JUEVES?"));
+  tmux.SendKeys({"C-c"});
+  ASSERT_TRUE(tmux.WaitForRow(3, "Press any key to return to system"));
+  PressAtThePrompt(tmux, "Enter");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_EQ(tmux.SettingsAfter(), before);
+}
+
+}  // namespace
+}  // namespace lexdrill::e2e
