@@ -19,6 +19,20 @@ TEST(BreakTest, ABreakByteEndsTheRunWithBreakRightAfterThePrompt) {
   EXPECT_EQ(result.inputConsumed, 5);
 }
 
+TEST(BellTest, BellsGoToTheRedirectedOutputInOrder) {
+  // 300 bytes of one answer go into the line in groups of 16. After 15 groups (240 bytes)
+  // the next would make it 256 bytes long: it and the two after it are refused whole, each with
+  // one bell; the last 12 bytes, closed by the CR, still fit (252). The bells come out at once,
+  // the line when it is finished.
+  RunOptions options;
+  options.input = std::string(300, 'A') + "\r\n";
+  const RunResult result = RunProgram(options);
+  EXPECT_EQ(result.exitCode, 255);  // the input ends while the drill asks again
+  const std::string expected = kTitle + "DIEZ Y OCHO? \a\a\a" + std::string(252, 'A') +
+                               "\r\nTRY AGAIN? \r\nUnprintable error";
+  EXPECT_EQ(result.output.substr(0, expected.size()), expected);
+}
+
 TEST(ArithmeticFaultTest, PairCountZeroReportsOverflowAtTheRatio) {
   RunOptions options;
   options.binary = BinaryPath("lexdrill-zero-pairs");
