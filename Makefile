@@ -10,10 +10,12 @@ FUZZ_SECONDS ?= 12
 
 all: $(BUILD)/lexdrill
 
-$(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The drill alone needs only a compiler and cmake: a first configure leaves the tests out
+# (`make test` turns them on in the same build directory).
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=OFF
 
-$(BUILD)/lexdrill: $(BUILD)/Makefile FORCE
+$(BUILD)/lexdrill: $(BUILD)/CMakeCache.txt FORCE
 	cmake --build $(BUILD) -j $(JOBS) --target lexdrill
 
 run: $(BUILD)/lexdrill
@@ -21,14 +23,14 @@ run: $(BUILD)/lexdrill
 
 # Every test: unit tests and end-to-end tests (redirected streams and tmux).
 test: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 120
 
 # The same tests, built with clang and the address and undefined-behaviour sanitizers.
 test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-	  -DLEXDRILL_SANITIZE=ON
+	  -DLEXDRILL_SANITIZE=ON -DLEXDRILL_TESTS=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
