@@ -6,13 +6,15 @@
 namespace lexdrill {
 
 void DirectOutputByte(std::uint8_t byte) {
-  TextScreen& screen = Screen();
-  if (OutputRedirected() || !screen.used) {
+  // Until the devices are chosen, output counts as redirected: the first steps of start-up
+  // write only their own fixed texts.
+  if (OutputRedirected()) {
     platform::WriteByte(1, byte);
     return;
   }
-  // The screen shows it at the logical cursor; the next frame carries it to the terminal.
-  TeletypeByte(screen, byte);
+  // The screen shows it at the logical cursor, as a glyph unless it is CR, LF or the bell; the
+  // next frame carries it to the terminal. So no byte from outside reaches it as a control.
+  TeletypeByte(Screen(), byte);
 }
 
 void DirectOutputText(std::string_view bytes) {

@@ -7,7 +7,7 @@
 
 namespace lexdrill {
 
-// Into standard output while it is redirected (or before the screen is in use); onto the
+// Into standard output while it is redirected (and before the devices are chosen); onto the
 // screen at the logical cursor while it is the console.
 void DirectOutputByte(std::uint8_t byte);
 void DirectOutputText(std::string_view bytes);
