@@ -21,7 +21,9 @@ Devices devices;
 void ChooseDevices() {
   devices.outputRedirected = !platform::IsTerminal(1);
   devices.inputRedirected = !platform::IsTerminal(0);
+  devices.stream = StreamOutput{};
   devices.stream.lineWidth = devices.screen.LineWidth();
+  devices.editor = LineEditor{};
 }
 
 bool OutputRedirected() {

@@ -10,6 +10,7 @@ namespace lexdrill {
 
 // Standard output (handle 1), then standard input (handle 0): each is the console exactly when
 // it is a terminal; a file, a pipe, /dev/null and every other device count as redirected.
+// The stream and the line editor start afresh.
 void ChooseDevices();
 
 bool OutputRedirected();

@@ -66,6 +66,7 @@ std::optional<KeyCode> Decode() {
 }  // namespace
 
 void SetUpKeyboard(int fd, bool utf8) {
+  keyboard = Keyboard{};
   keyboard.fd = fd;
   keyboard.decoder.utf8 = utf8;
 }

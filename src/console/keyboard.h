@@ -7,7 +7,8 @@
 
 namespace lexdrill {
 
-// Start-up: the terminal keys are read from (-1: none), and whether it sends UTF-8.
+// Start-up: the terminal keys are read from (-1: none), and whether it sends UTF-8. Nothing
+// read before is kept.
 void SetUpKeyboard(int fd, bool utf8);
 
 // Waits for the next key; the screen is brought up to date before any wait. Nothing when the

@@ -94,6 +94,7 @@ void HandBack() {
 }  // namespace
 
 void SetUpScreenHost(TextScreen& screen) {
+  host = Host{};
   host.screen = &screen;
   host.fd = platform::IsTerminal(1) ? 1 : platform::OpenControllingTerminal();
   TerminalSize size;

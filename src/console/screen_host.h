@@ -11,7 +11,8 @@ namespace lexdrill {
 
 // Start-up: finds the terminal and its size, and sets the screen up with the geometry it
 // allows (80 columns when it has at least 80, else 40; 50 or 43 rows when it has that many,
-// else 25; 80x25 without a terminal). Nothing visible changes yet.
+// else 25; 80x25 without a terminal). Nothing visible changes yet; nothing of an earlier
+// set-up is kept.
 void SetUpScreenHost(TextScreen& screen);
 
 // The terminal drawn on, or -1.

@@ -177,6 +177,7 @@ void TextScreen::PutRun(std::string_view bytes) {
 }
 
 void ScreenSetup(TextScreen& screen, ScreenGeometry geometry, int cursorRow, int cursorColumn) {
+  screen = TextScreen{};
   // The grid must hold a window of at least one row above the key line.
   screen.geometry.columns = std::clamp(geometry.columns, 1, kMaxScreenColumns);
   screen.geometry.rows = std::clamp(geometry.rows, 2, kMaxScreenRows);

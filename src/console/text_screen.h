@@ -62,6 +62,7 @@ struct TextScreen final : OutputDevice {
 
 // Start-up: adopts the geometry and the cursor found at start (1-based); nothing is drawn yet.
 // A cursor on the last row moves one row up and marks the window to scroll at the first use.
+// Everything else starts afresh.
 void ScreenSetup(TextScreen& screen, ScreenGeometry geometry, int cursorRow, int cursorColumn);
 
 // Runs once, before the first cell write, clear or cursor update (the operations below call it).

@@ -71,6 +71,7 @@ void ShutDownFloatingPoint() {
 }
 
 void InstallFaultHandler() {
+  catching = 0;  // no body is running yet
   struct sigaction action {};
   action.sa_sigaction = OnFault;
   action.sa_flags = SA_SIGINFO | SA_NODEFER;

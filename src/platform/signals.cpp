@@ -95,6 +95,8 @@ void InstallQuietInterrupt() {
 }
 
 void InstallTerminalGuards() {
+  resizedFlag = 0;
+  continuedFlag = 0;
   int at = 0;
   for (int signal : kEndingSignals)
     Install(signal, OnEndingSignal, SA_RESETHAND, &previous[at++]);

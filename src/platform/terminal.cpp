@@ -26,6 +26,7 @@ int terminalCount = 0;
 int keyboardIndex = -1;  // the terminal whose Break setting was switched off
 int rawIndex = -1;       // the keyboard in raw mode
 int noEchoIndex = -1;    // the screen terminal that is only drawn on
+int changesHeld = 0;     // changes whose undo has not run yet
 
 ChangedTerminal* Record(int fd) {
   for (int i = 0; i < terminalCount; ++i) {
@@ -52,10 +53,24 @@ void RestoreOriginalsFromSignal() {
   }
 }
 
+// Once every change has been taken back the records are forgotten, so that a later run in the
+// same process records the terminals afresh.
+void ChangeUndone() {
+  if (--changesHeld > 0) return;
+  terminalCount = 0;
+  keyboardIndex = rawIndex = noEchoIndex = -1;
+}
+
 }  // namespace
 
 int OpenControllingTerminal() {
-  return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // A closed standard stream stays closed: the terminal must not take its number and so
+  // become standard input or output.
+  if (fd < 0 || fd > 2) return fd;
+  const int above = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return above;
 }
 
 std::optional<WindowSize> WindowSizeOf(int fd) {
@@ -81,13 +96,16 @@ void SwitchOffBreak(int keyboardFd) {
   settings.c_lflag &= ~ISIG;
   Apply(*terminal, settings);
   keyboardIndex = static_cast<int>(terminal - terminals);
+  ++changesHeld;
   RegisterUndo({[] {
                   // Only the signal-key setting goes back, as saved.
                   ChangedTerminal& keyboard = terminals[keyboardIndex];
                   termios now{};
-                  if (tcgetattr(keyboard.fd, &now) != 0) return;
-                  if (keyboard.breakWasOn) now.c_lflag |= ISIG;
-                  tcsetattr(keyboard.fd, TCSANOW, &now);
+                  if (tcgetattr(keyboard.fd, &now) == 0) {
+                    if (keyboard.breakWasOn) now.c_lflag |= ISIG;
+                    tcsetattr(keyboard.fd, TCSANOW, &now);
+                  }
+                  ChangeUndone();
                 },
                 RestoreOriginalsFromSignal});
 }
@@ -103,9 +121,11 @@ void SetRawKeyboard(int keyboardFd) {
   settings.c_cc[VTIME] = 0;
   Apply(*terminal, settings);
   rawIndex = static_cast<int>(terminal - terminals);
+  ++changesHeld;
   RegisterUndo({[] {
                   ChangedTerminal& keyboard = terminals[rawIndex];
                   tcsetattr(keyboard.fd, TCSANOW, &keyboard.beforeRaw);
+                  ChangeUndone();
                 },
                 RestoreOriginalsFromSignal});
 }
@@ -118,9 +138,11 @@ void SetNoEcho(int screenFd) {
   settings.c_lflag &= ~(ECHO | ECHONL);
   Apply(*terminal, settings);
   noEchoIndex = static_cast<int>(terminal - terminals);
+  ++changesHeld;
   RegisterUndo({[] {
                   ChangedTerminal& screen = terminals[noEchoIndex];
                   tcsetattr(screen.fd, TCSANOW, &screen.beforeRaw);
+                  ChangeUndone();
                 },
                 RestoreOriginalsFromSignal});
 }

@@ -11,7 +11,8 @@ struct WindowSize {
   int columns = 0;
 };
 
-// The controlling terminal, opened for reading and writing; -1 when there is none.
+// The controlling terminal, opened for reading and writing, on a descriptor above the three
+// standard ones; -1 when there is none.
 int OpenControllingTerminal();
 
 std::optional<WindowSize> WindowSizeOf(int fd);

@@ -15,8 +15,6 @@
 namespace lexdrill {
 namespace {
 
-bool catcherInstalled = false;
-
 void WriteMessage(std::uint16_t number) {
   DirectOutputText(MessageText(number));
 }
@@ -58,16 +56,16 @@ void Write(const Report& report) {
 }  // namespace
 
 ErrorCatcher::ErrorCatcher() {
-  catcherInstalled = true;
+  SetCatcherInstalled(true);
 }
 ErrorCatcher::~ErrorCatcher() {
-  catcherInstalled = false;
+  SetCatcherInstalled(false);
 }
 
 void RaiseError(std::uint16_t number) {
   if (!QuizActive()) ShortPath(number);
-  if (catcherInstalled) {
-    catcherInstalled = false;
+  if (CatcherInstalled()) {
+    SetCatcherInstalled(false);
     throw CaughtError{number};
   }
   SetPendingMessage(number);

@@ -8,6 +8,8 @@ struct RunState {
   std::uint8_t exitCode = 0;
   bool quizActive = false;
   CodeAddress returnPoint{kQuizCodeSegment, 0};
+  bool catcherInstalled = false;
+  bool terminating = false;
 };
 
 RunState state;
@@ -40,6 +42,24 @@ void CallFrom(std::uint16_t returnOffset) {
 }
 CodeAddress ReturnPoint() {
   return state.returnPoint;
+}
+
+bool CatcherInstalled() {
+  return state.catcherInstalled;
+}
+void SetCatcherInstalled(bool on) {
+  state.catcherInstalled = on;
+}
+
+bool Terminating() {
+  return state.terminating;
+}
+void SetTerminating(bool on) {
+  state.terminating = on;
+}
+
+void ResetRunState() {
+  state = RunState{};
 }
 
 }  // namespace lexdrill

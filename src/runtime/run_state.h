@@ -32,4 +32,16 @@ void SetQuizActive(bool on);
 void CallFrom(std::uint16_t returnOffset);
 CodeAddress ReturnPoint();
 
+// Whether an ErrorCatcher is installed.
+bool CatcherInstalled();
+void SetCatcherInstalled(bool on);
+
+// On once the termination sequence has begun: an error raised by its clean-up ends the run
+// with what is left of it.
+bool Terminating();
+void SetTerminating(bool on);
+
+// Start-up: every item at its start value.
+void ResetRunState();
+
 }  // namespace lexdrill

@@ -64,6 +64,12 @@ No87Entry FindNo87(char** environment) {
 }
 
 void StartUp(char** environment) {
+  // The run-time's own state at its start values: pending message, exit code, no catcher, not
+  // terminating.
+  ResetRunState();
+  // Step 6's first half comes before anything is written: Ctrl+C does nothing, and a closed
+  // pipe does not end the run, not even at the version report of step 1 or the NO87 value.
+  platform::InstallQuietInterrupt();
   // 1. The operating system's version.
   switch (CheckSystemVersion(platform::QuerySystemVersion())) {
     case VersionVerdict::EndAtOnce:
@@ -86,9 +92,8 @@ void StartUp(char** environment) {
   if (no87.present && *no87.value != '\0' && !no87OnScreen) WriteNo87(no87.value);
   if (!platform::InstallFloatingPoint()) StartupLayerError(2);
 
-  // 6. Ctrl+C does nothing; a closed pipe does not end the run. Signals that end or stop the
-  // program hand the terminal back first.
-  platform::InstallQuietInterrupt();
+  // 6. (Ctrl+C and closed pipes: at the start.) Signals that end or stop the program hand the
+  // terminal back first.
   platform::InstallTerminalGuards();
   // 7. The arithmetic faults become run-time errors.
   platform::InstallFaultHandler();

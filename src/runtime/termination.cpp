@@ -1,9 +1,8 @@
 #include "runtime/termination.h"
 
-#include <cstdlib>
-
 #include "console/screen_host.h"
 #include "platform/floating_point.h"
+#include "platform/process.h"
 #include "platform/undo_list.h"
 #include "runtime/errors.h"
 #include "runtime/message_table.h"
@@ -17,13 +16,12 @@ void EndProgram() {
 }
 
 void Terminate(std::uint8_t exitCode) {
-  static bool terminating = false;
-  if (terminating) {
+  if (Terminating()) {
     // An error raised by the clean-up itself: end with what is left of it.
     platform::RunUndo();
-    std::exit(exitCode);
+    platform::EndProcess(exitCode);
   }
-  terminating = true;
+  SetTerminating(true);
 
   const std::uint16_t pending = PendingMessage();
   if (pending < message::kFatalFirst) {
@@ -39,7 +37,7 @@ void Terminate(std::uint8_t exitCode) {
   platform::RunUndo();
   SetQuizActive(false);
   platform::ShutDownFloatingPoint();
-  std::exit(exitCode);
+  platform::EndProcess(exitCode);
 }
 
 }  // namespace lexdrill

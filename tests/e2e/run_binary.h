@@ -1,20 +1,31 @@
 // Running the real binary on redirected streams, detached from any terminal (a new session),
-// so that a test run inside a terminal leaves that terminal alone.
+// so that a test run inside a terminal leaves that terminal alone; or with a pseudo-terminal of
+// its own.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace lexdrill::e2e {
 
 enum class InputKind { File, Pipe, Closed, DevNull };
-enum class OutputKind { Pipe, Closed, DevFull, BrokenPipe };
+// Terminal: standard output is a new pseudo-terminal of 80x25 (raw, so that its bytes come
+// through unchanged), which is also the controlling terminal.
+enum class OutputKind { Pipe, Closed, DevFull, BrokenPipe, Terminal };
 
 struct RunOptions {
   std::string binary = LEXDRILL_BINARY;
-  std::string input;  // the bytes of standard input (File or Pipe)
+  std::string input;      // the bytes of standard input (File or Pipe)
+  std::string inputPath;  // File: standard input is this file instead (for big inputs)
   InputKind inputKind = InputKind::File;
+  // Pipe: the feeding stops for `pause` once this many bytes are in, then goes on.
+  std::size_t pauseAfter = std::string::npos;
+  std::chrono::milliseconds pause{0};
+  // A new pseudo-terminal as the controlling terminal, not on any standard stream (what it is
+  // sent is collected as with OutputKind::Terminal).
+  bool controllingTerminal = false;
   OutputKind outputKind = OutputKind::Pipe;
   std::vector<std::string> environment;  // replaces the environment entirely
   std::chrono::seconds timeout{20};
@@ -26,6 +37,12 @@ struct RunResult {
   int signal = 0;      // the signal that ended it, or 0
   bool timedOut = false;
   long inputConsumed = -1;  // File input: how many bytes of it the program read
+  std::string terminal;     // what the program wrote to its pseudo-terminal, if it had one
+  std::chrono::milliseconds elapsed{0};  // from the start to the end of the program
+  // The child's peak resident memory (from the fork on, so never below what the test process
+  // held then), and the pages it touched (each first touch is a fault).
+  long maxResidentKiB = -1;
+  long minorFaults = -1;
 };
 
 RunResult RunProgram(const RunOptions& options);
