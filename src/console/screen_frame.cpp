@@ -32,6 +32,9 @@ constexpr int kDefaultColours = -1;
 constexpr ScreenCell kUnpainted{0x00, 0x00};
 constexpr ScreenCell kBlank{0x20, kClearAttribute};
 
+// ICH and DCH shift a row's cells by at most this many columns.
+constexpr int kMaxShift = 8;
+
 // The colour orders differ: the adapter's is blue-green-red, the terminal's red-green-blue.
 constexpr std::array<int, 8> kAnsiColour{0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -113,7 +116,7 @@ std::string CursorPositionBytes(int row, int column) {
   return s;
 }
 
-// CUF, CUB, ECH: a count of 1 is the sequence's default and is left out.
+// CUF, CUB, ECH, ICH, DCH: a count of 1 is the sequence's default and is left out.
 std::string CountedBytes(int count, char final) {
   std::string s = "\x1b[";
   if (count != 1) AppendNumber(count, s);
@@ -200,25 +203,26 @@ void PutGlyph(FrameWriter& w, int row, int column, ScreenCell cell) {
   }
 }
 
-// To row, column; on the same row, rewriting the unchanged cells in between is taken when it
-// costs fewer bytes than the move.
-void BringTo(FrameWriter& w, int row, int column) {
+// The bytes that take the cursor to row, column; on the same row, rewriting the unchanged cells
+// in between is taken when it costs fewer bytes than the move.
+std::string BringBytes(const FrameWriter& w, int row, int column) {
+  std::string move = MoveBytes(w.shown, row, column);
   const int from = w.shown.cursorColumn;
-  if (w.shown.cursorRow == row && from > 0 && from < column) {
-    std::string rewrite;
-    bool possible = true;
-    for (int c = from; c < column && possible; ++c) {
-      const ScreenCell cell = Recorded(w.shown, row, c);
-      possible = cell.attribute == w.attribute;
-      AppendGlyph(cell.character, w.shown.utf8, rewrite);
-    }
-    if (possible && rewrite.size() < MoveBytes(w.shown, row, column).size()) {
-      w.out += rewrite;
-      w.shown.cursorColumn = column;
-      return;
-    }
+  if (w.shown.cursorRow != row || from <= 0 || from >= column) return move;
+  std::string rewrite;
+  for (int c = from; c < column; ++c) {
+    const ScreenCell cell = Recorded(w.shown, row, c);
+    if (cell.attribute != w.attribute) return move;
+    AppendGlyph(cell.character, w.shown.utf8, rewrite);
+    if (rewrite.size() >= move.size()) return move;
   }
-  MoveTo(w, row, column);
+  return rewrite;
+}
+
+void BringTo(FrameWriter& w, int row, int column) {
+  w.out += BringBytes(w, row, column);
+  w.shown.cursorRow = row;
+  w.shown.cursorColumn = column;
 }
 
 // Blanks the changed cells first..last of a row whose grid cells from first to its end are all
@@ -246,7 +250,16 @@ void EraseTail(FrameWriter& w, int row, int first, int last) {
   }
 }
 
-void DrawRow(FrameWriter& w, int row) {
+// The first column where the grid row differs from the record; 0 when it does not.
+int FirstChange(const FrameWriter& w, int row) {
+  for (int c = 1; c <= w.extent.columns; ++c) {
+    if (w.Wanted(row, c) != Recorded(w.shown, row, c)) return c;
+  }
+  return 0;
+}
+
+// The plain diff of a row: the changed cells written, a blank tail erased.
+void DiffRow(FrameWriter& w, int row) {
   const int columns = w.extent.columns;
   int firstChange = 0;
   int lastChange = 0;
@@ -271,6 +284,116 @@ void DrawRow(FrameWriter& w, int row) {
   while (w.Wanted(row, eraseFrom) == Recorded(w.shown, row, eraseFrom))
     ++eraseFrom;
   EraseTail(w, row, eraseFrom, lastChange);
+}
+
+// Whether, from column on, the grid row is the recorded row shifted right by count cells (that
+// many inserted at column) or left (that many deleted there).
+bool ShiftMatches(const FrameWriter& w, int row, int column, int count, bool insert) {
+  const int last = w.extent.columns;
+  if (column + count > last) return false;
+  for (int c = column; c + count <= last; ++c) {
+    const bool same = insert ? w.Wanted(row, c + count) == Recorded(w.shown, row, c)
+                             : w.Wanted(row, c) == Recorded(w.shown, row, c + count);
+    if (!same) return false;
+  }
+  return true;
+}
+
+// ICH or DCH at row, column. The terminal shifts the rest of its line, blanks the cells left
+// vacated in the current colours (light grey on black here) and leaves the cursor where it is.
+void ShiftRow(FrameWriter& w, int row, int column, int count, bool insert) {
+  BringTo(w, row, column);
+  SetAttribute(w, kClearAttribute);
+  w.out += CountedBytes(count, insert ? '@' : 'P');
+  const int last = w.extent.columns;
+  if (insert) {
+    for (int c = last; c >= column; --c) {
+      Recorded(w.shown, row, c) = c - count >= column ? Recorded(w.shown, row, c - count) : kBlank;
+    }
+  } else {
+    for (int c = column; c <= last; ++c) {
+      Recorded(w.shown, row, c) = c + count <= last ? Recorded(w.shown, row, c + count) : kBlank;
+    }
+  }
+}
+
+// Where the cursor has to go after a row is drawn; row 0 when nowhere.
+struct Stop {
+  int row = 0;
+  int column = 0;
+};
+
+// What a plan for one row changes: the row's record, the cursor and the pen.
+struct RowState {
+  std::array<ScreenCell, kMaxScreenColumns> cells{};
+  int cursorRow = 0;
+  int cursorColumn = 0;
+  int attribute = kPrintAttribute;
+};
+
+RowState SaveRow(const FrameWriter& w, int row) {
+  RowState state;
+  for (int c = 1; c <= w.extent.columns; ++c) {
+    state.cells[static_cast<std::size_t>(c - 1)] = Recorded(w.shown, row, c);
+  }
+  state.cursorRow = w.shown.cursorRow;
+  state.cursorColumn = w.shown.cursorColumn;
+  state.attribute = w.attribute;
+  return state;
+}
+
+void RestoreRow(FrameWriter& w, int row, const RowState& state) {
+  for (int c = 1; c <= w.extent.columns; ++c) {
+    Recorded(w.shown, row, c) = state.cells[static_cast<std::size_t>(c - 1)];
+  }
+  w.shown.cursorRow = state.cursorRow;
+  w.shown.cursorColumn = state.cursorColumn;
+  w.attribute = state.attribute;
+}
+
+// Brings a changed row up to date with the shortest of its plans, counting the way on to the
+// next stop: the plain diff, or, where the row from its first change is the shown one shifted,
+// ICH or DCH first. They act on the terminal's whole line, so only where the grid row is all
+// of it.
+void DrawRow(FrameWriter& w, int row, int firstChange, Stop next) {
+  if (firstChange == 0) return;
+  if (GridColumns(w.screen) != w.extent.terminalColumns) {
+    DiffRow(w, row);
+    return;
+  }
+  const RowState start = SaveRow(w, row);
+  std::optional<std::size_t> bestCost;
+  std::string bestBytes;
+  RowState bestState;
+  const auto consider = [&](const auto& plan) {
+    std::string bytes;
+    FrameWriter trial{w.screen, w.shown, bytes, w.extent, w.attribute};
+    plan(trial);
+    std::size_t cost = bytes.size();
+    if (next.row > 0) cost += BringBytes(trial, next.row, next.column).size();
+    if (!bestCost || cost < *bestCost) {
+      bestCost = cost;
+      bestBytes = std::move(bytes);
+      bestState = SaveRow(trial, row);
+    }
+    RestoreRow(w, row, start);
+  };
+  consider([&](FrameWriter& t) { DiffRow(t, row); });
+  // A character put in beside an equal one, or taken out of a run of them, shifts the row from
+  // any cell of the run: the shift may start up to its count of columns before the first change.
+  for (int count = 1; count <= kMaxShift; ++count) {
+    for (int column = std::max(firstChange - count, 1); column <= firstChange; ++column) {
+      for (const bool insert : {true, false}) {
+        if (!ShiftMatches(w, row, column, count, insert)) continue;
+        consider([&](FrameWriter& t) {
+          ShiftRow(t, row, column, count, insert);
+          DiffRow(t, row);
+        });
+      }
+    }
+  }
+  w.out += bestBytes;
+  RestoreRow(w, row, bestState);
 }
 
 // Scrolls terminal rows top..bottom up by count rows, as the text window scrolled, and the
@@ -329,14 +452,17 @@ void RecordBlank(ShownScreen& shown) {
 // Blanks the whole visible area, then paints the grid's part of it light grey on black.
 void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out) {
   const Extent extent = ExtentOf(screen, shown);
-  out += kResetAttributes;
-  out += kHome;
-  out += kEraseScreen;
-  out += AttributeBytes(kClearAttribute);
   if (extent.CoversTerminal()) {
+    // All of the terminal is the grid's: one erase, in its colours.
+    out += AttributeBytes(kClearAttribute);
+    out += kHome;
     out += kEraseScreen;
     shown.cursorRow = 1;
   } else {
+    out += kResetAttributes;
+    out += kHome;
+    out += kEraseScreen;
+    out += AttributeBytes(kClearAttribute);
     for (int row = 1; row <= extent.rows; ++row) {
       if (row > 1) out += '\n';
       out += CountedBytes(extent.columns, 'X');
@@ -352,16 +478,23 @@ void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& ou
   shown.valid = true;
 }
 
+// Where the terminal's cursor is to be shown; row 0 when it is hidden. A cursor in PendingWrap
+// stands on the last column of its row.
+Stop CursorStop(const FrameWriter& w) {
+  if (w.screen.hardwareCursor == CursorShape::Hidden) return {};
+  const int row = std::clamp(w.screen.cursorRow, 1, GridRows(w.screen)) - w.shown.viewTop + 1;
+  const int column = std::clamp(w.screen.cursorColumn, 1, GridColumns(w.screen));
+  return {std::clamp(row, 1, w.extent.terminalRows), std::min(column, w.extent.terminalColumns)};
+}
+
 void PlaceCursor(FrameWriter& w) {
   const CursorShape wanted = w.screen.hardwareCursor;
   if (wanted == CursorShape::Hidden) {
     if (!w.shown.cursorKnown || w.shown.cursor != CursorShape::Hidden) w.out += kHideCursor;
   } else {
-    // A cursor in PendingWrap stands on the last column of its row.
-    const int row = std::clamp(w.screen.cursorRow, 1, GridRows(w.screen)) - w.shown.viewTop + 1;
-    const int column = std::clamp(w.screen.cursorColumn, 1, GridColumns(w.screen));
-    MoveTo(w, std::clamp(row, 1, w.extent.terminalRows),
-           std::min(column, w.extent.terminalColumns));
+    // Rewriting unchanged cells is often shorter than the move: a typed blank costs one byte.
+    const Stop stop = CursorStop(w);
+    BringTo(w, stop.row, stop.column);
     if (w.shown.style != wanted) {
       w.out += wanted == CursorShape::Insert ? kBlockCursor : kUnderlineCursor;
       w.shown.style = wanted;
@@ -397,8 +530,20 @@ void WriteFrame(const TextScreen& screen, ShownScreen& shown, Plan plan, std::st
     out += kEraseScreen;
     RecordBlank(shown);
   }
+  // Each row's plan is chosen with the way on to the next stop in mind: the next changed row's
+  // first change, or after the last one the cursor's place.
+  std::array<int, kMaxScreenRows + 1> firstChange{};
+  std::array<Stop, kMaxScreenRows + 1> nextStop{};
+  Stop next = CursorStop(w);
+  for (int row = w.extent.rows; row >= 1; --row) {
+    const auto at = static_cast<std::size_t>(row);
+    firstChange[at] = FirstChange(w, row);
+    nextStop[at] = next;
+    if (firstChange[at] > 0) next = {row, firstChange[at]};
+  }
   for (int row = 1; row <= w.extent.rows; ++row) {
-    DrawRow(w, row);
+    const auto at = static_cast<std::size_t>(row);
+    DrawRow(w, row, firstChange[at], nextStop[at]);
   }
   SetAttribute(w, kPrintAttribute);
   PlaceCursor(w);

@@ -22,8 +22,22 @@ using testing::VtCellAt;
 using testing::VtModel;
 using testing::VtRowText;
 
-constexpr std::string_view kTakeOverStart = "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view kGreyOnBlack = "\x1b[0;37;40m";
+constexpr std::string_view kEraseScreen = "\x1b[2J";
+
+// How a take-over for the 80x25 grid starts: a terminal the grid covers is erased in the grid's
+// colours; a larger one in its own, so that what lies beside the grid keeps them.
+std::string TakeOverStart(TerminalSize size) {
+  if (size.rows <= 25 && size.columns <= 80) return std::string(kGreyOnBlack) + "\x1b[H\x1b[2J";
+  return "\x1b[0m\x1b[H\x1b[2J";
+}
+
+std::size_t Occurrences(std::string_view text, std::string_view what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
 
 // What a terminal shows before the program starts: coloured text on every row.
 void FillWithEarlierOutput(VtModel& vt) {
@@ -128,6 +142,22 @@ constexpr CursorShape kOverwrite = CursorShape::Overwrite;
 constexpr CursorShape kInsert = CursorShape::Insert;
 constexpr CursorShape kHidden = CursorShape::Hidden;
 
+// A typed line long enough to cross from row 7 into row 8, no two neighbours alike.
+std::string LongLine() {
+  std::string line;
+  for (int i = 0; i < 100; ++i) {
+    line.push_back(static_cast<char>('a' + i * 7 % 26));
+  }
+  return line;
+}
+
+// LongLine with an "I" put in at column 50.
+std::string LongLineWithInsert() {
+  std::string line = LongLine();
+  line.insert(49, 1, 'I');
+  return line;
+}
+
 // A drill session as the screen sees it: questions, typed answers, edits, reports.
 const std::vector<Step>& Session() {
   static const std::vector<Step> steps = {
@@ -167,6 +197,27 @@ const std::vector<Step>& Session() {
        },
        kOverwrite},
       {"the glyph after PendingWrap", [](TextScreen& s) { PutChar(s, 'n'); }, kOverwrite},
+      {"a line across a row end",
+       [](TextScreen& s) {
+         MoveCursorTo(s, 7, 1);
+         PutRun(s, LongLine());
+       },
+       kOverwrite},
+      // The line editor writes the rest of the line again and goes back to the edit position.
+      {"inserting in the middle of a line across a row end",
+       [](TextScreen& s) {
+         MoveCursorTo(s, 7, 50);
+         PutRun(s, LongLineWithInsert().substr(49));
+         MoveCursorTo(s, 7, 51);
+       },
+       kInsert},
+      {"deleting in the middle of a line across a row end",
+       [](TextScreen& s) {
+         MoveCursorTo(s, 7, 30);
+         PutRun(s, LongLineWithInsert().substr(30) + " ");
+         MoveCursorTo(s, 7, 30);
+       },
+       kOverwrite},
       {"key line on", [](TextScreen& s) { ToggleKeyLine(s); }, kOverwrite},
       {"printing until the window scrolls",
        [](TextScreen& s) {
@@ -241,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalCase{"LargerLineFeedAsCrLf", {30, 100}, true, true}),
     [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
 
-TEST(ScreenFrame, TakeOverBlanksTheTerminalAndPaintsTheGridArea) {
+TEST(ScreenFrame, TakeOverBlanksTheTerminalOnceAndPaintsTheGridArea) {
   for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
     SCOPED_TRACE(size.columns);
     TextScreen screen;
@@ -249,7 +300,9 @@ TEST(ScreenFrame, TakeOverBlanksTheTerminalAndPaintsTheGridArea) {
     ShownScreen shown;
     std::string out;
     TakeOverTerminal(screen, shown, size, true, out);
-    EXPECT_EQ(out.substr(0, kTakeOverStart.size()), kTakeOverStart);
+    const std::string start = TakeOverStart(size);
+    EXPECT_EQ(out.substr(0, start.size()), start);
+    EXPECT_EQ(Occurrences(out, kEraseScreen), 1u);
     EXPECT_NE(out.find(kGreyOnBlack), std::string::npos);
     VtModel vt = MakeVtModel(size.rows, size.columns);
     FillWithEarlierOutput(vt);
@@ -288,6 +341,18 @@ TEST(ScreenFrame, TypedCharacterAtTheEndOfALineCostsItsGlyphAlone) {
     PutChar(rig.screen, c.byte);
     ShowCursor(rig.screen, CursorShape::Overwrite);
     EXPECT_EQ(rig.Frame(), c.bytes);
+    ExpectShowsGrid(rig);
+  }
+}
+
+TEST(ScreenFrame, EveryKeyTypedAtTheEndOfALineCostsOneByte) {
+  Rig rig = AskedRig("Word? ");
+  for (const char key : std::string_view("A B C D")) {
+    SCOPED_TRACE(std::string(1, key));
+    PutChar(rig.screen, static_cast<std::uint8_t>(key));
+    ShowCursor(rig.screen, CursorShape::Overwrite);
+    // A blank is already on the terminal; writing it again is the shortest way past it.
+    EXPECT_EQ(rig.Frame(), std::string(1, key));
     ExpectShowsGrid(rig);
   }
 }
@@ -372,6 +437,100 @@ TEST(ScreenFrame, SmallEditsCostFewBytes) {
   }
 }
 
+// Edits in the middle of a 40-character line after "Word? ", with the cursor 20 characters back
+// from its end, as the line editor makes them: the rest of the line written again, a blank over
+// what the line lost, the cursor back at the edit position. Where the grid is the terminal's
+// whole width, the terminal shifts the rest of the line itself; on a wider one it must not, or
+// the cells beside the grid would move too.
+TEST(ScreenFrame, EditsInTheMiddleOfALineShiftTheRestOfIt) {
+  constexpr int kPrompt = 6;
+  const std::string line = "THE QUICK BROWN FOX JUMPS OVER LAZY DOGS";
+  constexpr int kEdit = 20;  // the edit position in the line, 0-based
+  struct Case {
+    const char* name;
+    std::string after;  // the line after the edit
+    int firstChange;    // 0-based in the line
+    int cursor;         // 0-based in the line
+    std::size_t maxBytes;
+  };
+  const std::string inserted = line.substr(0, kEdit) + "X" + line.substr(kEdit);
+  const std::string deleted = line.substr(0, kEdit) + line.substr(kEdit + 1);
+  const std::string rubbedOut = line.substr(0, kEdit - 1) + line.substr(kEdit);
+  // Insert: ICH and the glyph (4 bytes). Del: DCH (3). Backspace: one step back and DCH (4).
+  const std::vector<Case> cases = {
+      {"a character inserted", inserted, kEdit, kEdit + 1, 6},
+      {"the character under the cursor deleted", deleted, kEdit, kEdit, 8},
+      {"the character before the cursor rubbed out", rubbedOut, kEdit - 1, kEdit - 1, 8},
+      // The first change is one column on, but the shift still starts at the cursor.
+      {"a character inserted beside an equal one", line.substr(0, kEdit) + "J" + line.substr(kEdit),
+       kEdit + 1, kEdit + 1, 4},
+  };
+  for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(size.columns) + " columns, " + c.name);
+      Rig rig(size);
+      ClearTextWindow(rig.screen);
+      PutRun(rig.screen, "Word? " + line);
+      MoveCursorTo(rig.screen, 1, kPrompt + kEdit + 1);
+      ShowCursor(rig.screen, CursorShape::Insert);
+      rig.Frame();
+      MoveCursorTo(rig.screen, 1, kPrompt + c.firstChange + 1);
+      std::string rest = c.after.substr(static_cast<std::size_t>(c.firstChange));
+      rest.resize(std::max(rest.size(), line.size() - static_cast<std::size_t>(c.firstChange)),
+                  ' ');
+      PutRun(rig.screen, rest);
+      MoveCursorTo(rig.screen, 1, kPrompt + c.cursor + 1);
+      ShowCursor(rig.screen, CursorShape::Insert);
+      const std::string frame = rig.Frame();
+      ExpectShowsGrid(rig);
+      if (size.columns == 80) {
+        EXPECT_LE(frame.size(), c.maxBytes) << frame;
+      }
+    }
+  }
+}
+
+// The terminal model's ICH and DCH, which the frames above rely on, as xterm has them.
+TEST(VtModel, InsertAndDeleteCharactersShiftTheRestOfTheLine) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // after "abcdefgh" and "ijklmnop" on the two rows
+    std::string row1;
+    int cursorColumn;
+  };
+  const std::string atThree = "\x1b[1;3H\x1b[1;33;44m";  // column 3, bold yellow on blue
+  const std::vector<Case> cases = {
+      {"two inserted", atThree + "\x1b[2@", "ab  cdef", 3},
+      {"one inserted by default", atThree + "\x1b[@", "ab cdefg", 3},
+      {"a count of 0 is 1", atThree + "\x1b[0@", "ab cdefg", 3},
+      {"more inserted than fit", atThree + "\x1b[20@", "ab      ", 3},
+      {"two deleted", atThree + "\x1b[2P", "abefgh  ", 3},
+      {"one deleted by default", atThree + "\x1b[P", "abdefgh ", 3},
+      {"more deleted than there are", atThree + "\x1b[20P", "ab      ", 3},
+      {"inserting at the last column", "\x1b[1;8H\x1b[1;33;44m\x1b[@", "abcdefg ", 8},
+      // After a glyph in the last column the cursor waits to wrap; ICH ends the wait.
+      {"PendingWrap ends", "\x1b[1;1Habcdefgh\x1b[1;33;44m\x1b[@Z", "abcdefgZ", 8},
+      {"DCH ends PendingWrap too", "\x1b[1;1Habcdefgh\x1b[1;33;44m\x1b[PZ", "abcdefgZ", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VtModel vt = MakeVtModel(2, 8);
+    Feed(vt, "abcdefghijklmnop");
+    Feed(vt, c.bytes);
+    EXPECT_TRUE(vt.unknown.empty());
+    EXPECT_EQ(VtRowText(vt, 1), c.row1);
+    EXPECT_EQ(VtRowText(vt, 2), "ijklmnop") << "nothing wraps to the next line";
+    EXPECT_EQ(vt.cursorRow, 1);
+    EXPECT_EQ(vt.cursorColumn, c.cursorColumn);
+    for (int column = 1; column <= 8; ++column) {
+      // The blanks come in the pen's colours, without its boldness.
+      if (c.row1[static_cast<std::size_t>(column - 1)] == ' ') {
+        EXPECT_EQ(VtCellAt(vt, 1, column), (VtCell{U' ', 3, 4, false, false})) << column;
+      }
+    }
+  }
+}
+
 TEST(ScreenFrame, CursorStyleIsSentOnlyWhenItChanges) {
   Rig rig = AskedRig("Word? ");  // shown with the underline style
   struct Case {
@@ -442,7 +601,9 @@ TEST(ScreenFrame, InvalidatedShownRedrawsEverything) {
     rig.vt = MakeVtModel(c.after.rows, c.after.columns);
     FillWithEarlierOutput(rig.vt);
     const std::string frame = rig.Frame();
-    EXPECT_EQ(frame.substr(0, kTakeOverStart.size()), kTakeOverStart);
+    const std::string start = TakeOverStart(c.after);
+    EXPECT_EQ(frame.substr(0, start.size()), start);
+    EXPECT_EQ(Occurrences(frame, kEraseScreen), 1u);
     ExpectShowsGrid(rig);
   }
 }

@@ -27,6 +27,27 @@ void EraseCells(VtModel& vt, int row, int from, int to) {
   }
 }
 
+// ICH and DCH: the cells from the cursor to the end of its line move right by count (blanks
+// coming in at the cursor) or left (blanks coming in at the line's end), in the pen's colours.
+// Nothing wraps to another line and the cursor stays where it is.
+void ShiftCells(VtModel& vt, int count, bool insert) {
+  const int row = vt.cursorRow;
+  const int from = vt.cursorColumn;
+  count = std::min(count, vt.columns - from + 1);
+  if (insert) {
+    for (int c = vt.columns; c >= from + count; --c) {
+      At(vt, row, c) = At(vt, row, c - count);
+    }
+    EraseCells(vt, row, from, from + count - 1);
+  } else {
+    for (int c = from; c + count <= vt.columns; ++c) {
+      At(vt, row, c) = At(vt, row, c + count);
+    }
+    EraseCells(vt, row, vt.columns - count + 1, vt.columns);
+  }
+  vt.pendingWrap = false;
+}
+
 void ScrollRegionUp(VtModel& vt) {
   for (int row = vt.scrollTop; row < vt.scrollBottom; ++row) {
     for (int c = 1; c <= vt.columns; ++c) {
@@ -186,6 +207,10 @@ bool ControlSequence(VtModel& vt, std::string_view body) {
     case 'X':
       EraseCells(vt, vt.cursorRow, vt.cursorColumn, vt.cursorColumn + n - 1);
       vt.pendingWrap = false;
+      return true;
+    case '@':
+    case 'P':
+      ShiftCells(vt, n, final == '@');
       return true;
     case 'K': {
       const int mode = std::max(values[0], 0);

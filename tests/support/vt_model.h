@@ -1,6 +1,7 @@
 // A model of an xterm-compatible terminal for tests: it interprets the bytes a program writes
 // (glyphs as UTF-8, CR, LF, BS, BEL and the CSI sequences of cursor movement, erasing,
-// colours, the scroll region and the cursor's visibility and style) into a grid of cells.
+// inserting and deleting characters, colours, the scroll region and the cursor's visibility
+// and style) into a grid of cells.
 //
 // Pure. Whatever it does not interpret is listed in `unknown`, so that tests can insist that
 // nothing else was sent.
