@@ -24,14 +24,12 @@ void Terminate(std::uint8_t exitCode) {
   SetTerminating(true);
 
   const std::uint16_t pending = PendingMessage();
-  if (pending < message::kFatalFirst) {
-    if (pending != 0) WaitBeforeExit();
-    // The last frame, if the screen changed since the program last waited.
-    if (FrameOwed()) PresentFrame();
-  } else {
-    // A fatal error skips the screen's hand-back; the terminal is still given back usable.
-    AbandonScreenHandBack();
-  }
+  if (pending != 0 && pending < message::kFatalFirst) WaitBeforeExit();
+  // The last frame, if the screen changed since the program last waited (a fatal error's
+  // report among it).
+  if (FrameOwed()) PresentFrame();
+  // A fatal error skips the screen's hand-back; the terminal is still given back usable.
+  if (pending >= message::kFatalFirst) AbandonScreenHandBack();
   // Newest change first: the screen, the keyboard's raw mode, the Break setting, the signal
   // dispositions.
   platform::RunUndo();
