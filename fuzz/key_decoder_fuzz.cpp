@@ -62,17 +62,23 @@ std::vector<KeyCode> OneByteAtATime(std::span<const std::uint8_t> bytes, bool ut
   return keys;
 }
 
-// Pieces of random length, each no longer than the room the decoder has.
+// Feeds the next piece of bytes: of random length, no longer than the room the decoder has.
+void FeedPiece(KeyDecoder& decoder, std::span<const std::uint8_t>& bytes,
+               std::minstd_rand& random) {
+  const std::size_t room = decoder.pending.size() - decoder.count;
+  const std::size_t piece = std::min(bytes.size(), 1 + random() % room);
+  FeedBytes(decoder, bytes.first(piece));
+  bytes = bytes.subspan(piece);
+}
+
+// Pieces of random length.
 std::vector<KeyCode> InPieces(std::span<const std::uint8_t> bytes, bool utf8,
                               std::minstd_rand& random) {
   KeyDecoder decoder;
   decoder.utf8 = utf8;
   std::vector<KeyCode> keys;
   while (!bytes.empty()) {
-    const std::size_t room = decoder.pending.size() - decoder.count;
-    const std::size_t piece = std::min(bytes.size(), 1 + random() % room);
-    FeedBytes(decoder, bytes.first(piece));
-    bytes = bytes.subspan(piece);
+    FeedPiece(decoder, bytes, random);
     Drain(decoder, keys);
   }
   Finish(decoder, keys);
@@ -85,10 +91,7 @@ void WithWaits(std::span<const std::uint8_t> bytes, bool utf8, std::minstd_rand&
   decoder.utf8 = utf8;
   std::vector<KeyCode> keys;
   while (!bytes.empty()) {
-    const std::size_t room = decoder.pending.size() - decoder.count;
-    const std::size_t piece = std::min(bytes.size(), 1 + random() % room);
-    FeedBytes(decoder, bytes.first(piece));
-    bytes = bytes.subspan(piece);
+    FeedPiece(decoder, bytes, random);
     Drain(decoder, keys);
     const auto waited = std::chrono::milliseconds(random() % 60);
     const std::optional<Duration> wait = TimeUntilDecided(decoder);

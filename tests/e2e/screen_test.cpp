@@ -101,32 +101,10 @@ TEST(ScreenTest, CtrlTShowsAndHidesTheKeyNumbers) {
   ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
   tmux.SendText("eigh");
   tmux.SendKeys({"C-t"});
-  ASSERT_TRUE(ScreenIs(tmux, {kTitle,
-                              "",
-                              "DIEZ Y OCHO? eigh",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "",
-                              "1       2       3       4       5       6       7       8       "
-                              "9       10"}));
+  std::vector<std::string> withKeys = {kTitle, "", "DIEZ Y OCHO? eigh"};
+  withKeys.resize(25);
+  withKeys[24] = "1       2       3       4       5       6       7       8       9       10";
+  ASSERT_TRUE(ScreenIs(tmux, withKeys));
   tmux.SendKeys({"C-t"});
   ASSERT_TRUE(ScreenIs(tmux, {kTitle, "", "DIEZ Y OCHO? eigh"}));
   // The line being edited is unchanged.
