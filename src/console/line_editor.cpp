@@ -4,7 +4,6 @@
 #include "console/direct_output.h"
 #include "console/keyboard.h"
 #include "console/screen_host.h"
-#include "platform/byte_io.h"
 #include "runtime/errors.h"
 
 namespace lexdrill {
@@ -21,12 +20,10 @@ void SoundSessionBells(EditSession& session) {
 KeyCode NextKeyFor(LineEditor& editor) {
   EditSession& session = editor.session;
   if (InputRedirected()) {
-    // The cursor shows only while the read really waits.
-    const bool waits =
-        session.echoOn && ScreenTerminal() >= 0 && !platform::ByteReady(editor.stream.fd);
-    if (waits) ShowCursor(*session.screen, WaitingCursor(session));
-    const std::optional<std::uint8_t> byte = ReadStreamByte(editor.stream);
-    if (waits) HideCursor(*session.screen);
+    // The cursor shows only while the read really waits, and only where the line is shown.
+    const WaitingCursorOn cursor{session.screen, WaitingCursor(session)};
+    const std::optional<std::uint8_t> byte =
+        ReadStreamByte(editor.stream, session.echoOn ? &cursor : nullptr);
     if (!byte) RaiseError(error::kInputPastEnd);
     return *byte == 0 ? KeyCode{0, 0x03} : KeyCode{*byte, 0};
   }

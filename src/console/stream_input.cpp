@@ -5,11 +5,17 @@
 
 namespace lexdrill {
 
-std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream) {
+std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream, const WaitingCursorOn* cursor) {
   for (;;) {
-    // The screen is brought up to date before a read that would wait.
-    if (FrameOwed() && !platform::ByteReady(stream.fd)) PresentFrame();
+    // Whether the read would wait is asked only when there is something to draw meanwhile.
+    const bool mayDraw = ScreenTerminal() >= 0 && (cursor != nullptr || FrameOwed());
+    const bool waits = mayDraw && !platform::ByteReady(stream.fd);
+    if (waits) {
+      if (cursor != nullptr) ShowCursor(*cursor->screen, cursor->shape);
+      PresentFrame();
+    }
     const platform::ByteRead got = platform::ReadByte(stream.fd);
+    if (waits && cursor != nullptr) HideCursor(*cursor->screen);
     switch (got.outcome) {
       case platform::ReadOutcome::Byte:
         return got.byte;

@@ -5,14 +5,24 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/text_screen.h"
+
 namespace lexdrill {
 
 struct StreamInput {
   int fd = 0;
 };
 
+// The cursor to show on the screen while a read waits for its byte.
+struct WaitingCursorOn {
+  TextScreen* screen = nullptr;
+  CursorShape shape = CursorShape::Overwrite;
+};
+
 // The next byte; nothing at the end of input (a failed read counts as the end, so it neither
-// hangs nor repeats old input).
-std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream);
+// hangs nor repeats old input). Before a read that would wait, the screen is brought up to
+// date, with the cursor shown when one is given.
+std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream,
+                                           const WaitingCursorOn* cursor = nullptr);
 
 }  // namespace lexdrill
