@@ -1,7 +1,9 @@
 #include "console/console_ops.h"
 
+#include "console/device_choice.h"
 #include "console/devices.h"
 #include "console/number_text.h"
+#include "console/screen_host.h"
 #include "runtime/errors.h"
 #include "runtime/message_table.h"
 
@@ -118,7 +120,7 @@ void InputItemsOn(OutputDevice& output, InputDevice& input, OutputDevice* screen
     try {
       ErrorCatcher catcher;
       taken = TakeItems(line, items);
-    } catch (const CaughtError& caught) {
+    } catch (const RuntimeError& caught) {
       output.NewLine();
       if (const std::optional<std::string_view> text = LookUpMessage(caught.number)) {
         output.PutRun(*text);

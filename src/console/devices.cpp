@@ -1,52 +1,24 @@
 #include "console/devices.h"
 
+#include "console/device_choice.h"
 #include "console/line_editor.h"
-#include "platform/byte_io.h"
+#include "console/screen_host.h"
+#include "console/stream_output.h"
 
 namespace lexdrill {
-namespace {
 
-struct Devices {
-  bool outputRedirected = true;
-  bool inputRedirected = true;
-  TextScreen screen;
-  StreamOutput stream;
-  LineEditor editor;
-};
-
-Devices devices;
-
-}  // namespace
-
-void ChooseDevices() {
-  devices.outputRedirected = !platform::IsTerminal(1);
-  devices.inputRedirected = !platform::IsTerminal(0);
-  devices.stream = StreamOutput{};
-  devices.stream.lineWidth = devices.screen.LineWidth();
-  devices.editor = LineEditor{};
-}
-
-bool OutputRedirected() {
-  return devices.outputRedirected;
-}
-bool InputRedirected() {
-  return devices.inputRedirected;
-}
-
-TextScreen& Screen() {
-  return devices.screen;
-}
-StreamOutput& Stream() {
-  return devices.stream;
+void SetUpDevices() {
+  SetUpStream(Screen().LineWidth());
+  SetUpLineEditor();
 }
 
 OutputDevice& Output() {
-  if (devices.outputRedirected) return devices.stream;
-  return devices.screen;
+  if (OutputRedirected()) return Stream();
+  return Screen();
 }
 
 InputDevice& LineInput() {
-  return devices.editor;
+  return Editor();
 }
 
 }  // namespace lexdrill

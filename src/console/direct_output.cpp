@@ -1,6 +1,7 @@
 #include "console/direct_output.h"
 
-#include "console/devices.h"
+#include "console/device_choice.h"
+#include "console/screen_host.h"
 #include "platform/byte_io.h"
 
 namespace lexdrill {

@@ -13,7 +13,11 @@ struct KeyCode {
 
 // Scan codes of the keys without a character that the terminal can send.
 namespace scan {
+// Character 0 with scan 3 is Ctrl+2 (Ctrl+Space at a terminal), and what a NUL byte of
+// redirected input stands for: control character 00h, not Ctrl+Break.
+inline constexpr std::uint8_t kNulByte = 0x03;
 inline constexpr std::uint8_t kF1 = 0x3B;  // F1..F10 are 3Bh..44h
+inline constexpr std::uint8_t kF10 = 0x44;
 inline constexpr std::uint8_t kF11 = 0x85;
 inline constexpr std::uint8_t kF12 = 0x86;
 inline constexpr std::uint8_t kHome = 0x47;
@@ -39,5 +43,6 @@ inline constexpr std::uint8_t kUnknown = 0xFF;
 }  // namespace scan
 
 inline constexpr KeyCode kBreakKey{0, 0};
+inline constexpr KeyCode kNulKey{0, scan::kNulByte};
 
 }  // namespace lexdrill

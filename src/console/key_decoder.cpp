@@ -25,7 +25,7 @@ struct ByteKey {
   KeyCode key;
 };
 constexpr std::array kByteKeys{
-    ByteKey{0x00, {0x00, 0x03}},  // Ctrl+Space: not {0, 0}, which is Ctrl+Break
+    ByteKey{0x00, kNulKey},       // Ctrl+Space: not {0, 0}, which is Ctrl+Break
     ByteKey{0x08, {0x08, 0x0E}},  // Backspace
     ByteKey{0x7F, {0x08, 0x0E}},  // Backspace, as the erase character of most terminals
     ByteKey{0x09, {0x09, 0x0F}},  // Tab

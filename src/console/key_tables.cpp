@@ -7,7 +7,7 @@ namespace {
 
 constexpr EditKey kPlain{true, 0};  // the value is the character itself
 
-constexpr EditKey Code(std::uint8_t code) {
+constexpr EditKey Code(EditCode code) {
   return {false, code};
 }
 
@@ -25,38 +25,28 @@ constexpr std::array<EditKey, 0x20> kControlCharTable{{
 
 struct ExtendedKey {
   std::uint8_t scan;
-  std::uint8_t code;
+  EditCode code;
 };
 
 // How a key without a character is taken, by its scan code.
 constexpr std::array<ExtendedKey, 25> kExtendedKeyTable{{
-    {0x3B, 0x20}, {0x3C, 0x21}, {0x3D, 0x22}, {0x3E, 0x23}, {0x3F, 0x24},  // F1-F5
-    {0x40, 0x25}, {0x41, 0x26}, {0x42, 0x27}, {0x43, 0x28}, {0x44, 0x29},  // F6-F10
-    {0x85, 0x2A}, {0x86, 0x2B},                                            // F11, F12
-    {0x73, 0x02},                                                          // Ctrl+Left
-    {0x75, 0x05},                                                          // Ctrl+End
-    {0x74, 0x06},                                                          // Ctrl+Right
-    {0x47, 0x0B},                                                          // Home
-    {0x77, 0x0C},                                                          // Ctrl+Home
-    {0x4F, 0x0E},                                                          // End
-    {0x52, 0x12},                                                          // Ins
-    {0x76, 0x1A},                                                          // Ctrl+PgDn
-    {0x4D, 0x1C},                                                          // Right
-    {0x4B, 0x1D},                                                          // Left
-    {0x48, 0x1E},                                                          // Up
-    {0x50, 0x1F},                                                          // Down
-    {0x53, 0x7F},                                                          // Del
+    {scan::kF1 + 0, 0x20},   {scan::kF1 + 1, 0x21},       {scan::kF1 + 2, 0x22},
+    {scan::kF1 + 3, 0x23},   {scan::kF1 + 4, 0x24},       {scan::kF1 + 5, 0x25},
+    {scan::kF1 + 6, 0x26},   {scan::kF1 + 7, 0x27},       {scan::kF1 + 8, 0x28},
+    {scan::kF10, 0x29},      {scan::kF11, 0x2A},          {scan::kF12, 0x2B},
+    {scan::kCtrlLeft, 0x02}, {scan::kCtrlEnd, 0x05},      {scan::kCtrlRight, 0x06},
+    {scan::kHome, 0x0B},     {scan::kCtrlHome, 0x0C},     {scan::kEnd, 0x0E},
+    {scan::kInsert, 0x12},   {scan::kCtrlPageDown, 0x1A}, {scan::kRight, 0x1C},
+    {scan::kLeft, 0x1D},     {scan::kUp, 0x1E},           {scan::kDown, 0x1F},
+    {scan::kDelete, 0x7F},
 }};
-
-// The scan code that redirected input gives a NUL byte.
-constexpr std::uint8_t kNulByteScan = 0x03;
 
 }  // namespace
 
 EditKey TranslateKey(KeyCode key) {
   if (key.character == 0) {
     if (key.scan == 0) return Code(kEditBreak);
-    if (key.scan == kNulByteScan) return kControlCharTable[0];
+    if (key.scan == scan::kNulByte) return kControlCharTable[0];
     const auto* entry = std::find_if(kExtendedKeyTable.begin(), kExtendedKeyTable.end(),
                                      [&](const ExtendedKey& e) { return e.scan == key.scan; });
     return Code(entry != kExtendedKeyTable.end() ? entry->code : kEditUnknown);
@@ -68,7 +58,7 @@ EditKey TranslateKey(KeyCode key) {
   return {true, key.character};
 }
 
-std::optional<EditActionEntry> FindEditAction(std::uint8_t code) {
+std::optional<EditActionEntry> FindEditAction(EditCode code) {
   const auto* entry = std::find_if(kEditActionTable.begin(), kEditActionTable.end(),
                                    [&](const EditActionEntry& e) { return e.code == code; });
   if (entry == kEditActionTable.end()) return std::nullopt;

@@ -5,20 +5,24 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "console/key_code.h"
 
 namespace lexdrill {
 
+// The one-byte code a key becomes when it is not a plain character for the line.
+using EditCode = std::uint8_t;
+
 // What a key becomes before it is handled: a plain character for the line, or an edit code.
 struct EditKey {
   bool plain = false;
-  std::uint8_t value = 0;  // the character, or the edit code
+  std::uint8_t value = 0;  // the character, or the EditCode
 };
 
 // Ctrl+Break, Ctrl+C; the code every unknown extended key gets.
-inline constexpr std::uint8_t kEditBreak = 0x03;
-inline constexpr std::uint8_t kEditUnknown = 0x80;
+inline constexpr EditCode kEditBreak = 0x03;
+inline constexpr EditCode kEditUnknown = 0x80;
 
 // What an edit code does.
 enum class EditAction : std::uint8_t {
@@ -41,7 +45,7 @@ enum class EditAction : std::uint8_t {
 };
 
 struct EditActionEntry {
-  std::uint8_t code = 0;
+  EditCode code = 0;
   EditAction action = EditAction::Nothing;
   bool endsInsert = false;  // insert mode goes off before the action
 };
@@ -66,14 +70,19 @@ inline constexpr std::array<EditActionEntry, 16> kEditActionTable{{
     {0x7F, EditAction::DeleteHere, false},
 }};
 
-// Function keys 1 to 12 come as edit codes 20h..2Bh. Their texts are all empty, so no key is
-// replaced by a text and each one does nothing.
-inline constexpr std::uint8_t kEditFirstFunctionKey = 0x20;
-inline constexpr std::uint8_t kEditLastFunctionKey = 0x2B;
+// Function keys 1 to 12 come as edit codes 20h..2Bh.
+inline constexpr EditCode kEditFirstFunctionKey = 0x20;
+inline constexpr EditCode kEditLastFunctionKey = 0x2B;
+
+// The texts of function keys 1 to 12, shared by the key line (which shows each after the key's
+// number) and the line editor (a key with a text types it). All of them are empty: the key
+// line shows the numbers alone, and every function key does nothing.
+using FunctionKeyTexts = std::array<std::string_view, 12>;
+inline constexpr FunctionKeyTexts kFunctionKeyTexts{};
 
 // The entry for an edit code; nothing for the codes without an action (function keys and
 // the codes that sound the bell).
-std::optional<EditActionEntry> FindEditAction(std::uint8_t code);
+std::optional<EditActionEntry> FindEditAction(EditCode code);
 
 // A key by the keyboard's tables: character 0 with scan 0 is Break; character 0 with any
 // other scan code goes through the extended-key table; characters below 20h through the

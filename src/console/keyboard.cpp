@@ -1,15 +1,12 @@
 #include "console/keyboard.h"
 
-#include <errno.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
 
 #include "console/key_decoder.h"
 #include "console/screen_host.h"
+#include "platform/byte_io.h"
 #include "platform/terminal.h"
 
 namespace lexdrill {
@@ -30,29 +27,18 @@ struct Keyboard {
 
 Keyboard keyboard;
 
-enum class Fill : std::uint8_t { Got, Nothing, Gone };
+using Fill = platform::ReadSomeOutcome;
 
 // Reads what the terminal has; waits up to timeout (none: no limit) for the first byte.
 Fill FillFrom(std::optional<Clock::duration> timeout) {
   if (keyboard.rawStart == keyboard.rawEnd) keyboard.rawStart = keyboard.rawEnd = 0;
   if (keyboard.rawEnd == keyboard.raw.size()) return Fill::Got;  // full: decode first
-  pollfd ready{keyboard.fd, POLLIN, 0};
-  int waitMs = -1;
-  if (timeout) {
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*timeout).count();
-    waitMs = ms < 0 ? 0 : static_cast<int>(ms);
-  }
-  const int polled = poll(&ready, 1, waitMs);
-  if (polled < 0) return errno == EINTR ? Fill::Nothing : Fill::Gone;
-  if (polled == 0) return Fill::Nothing;
-  const ssize_t got = read(keyboard.fd, keyboard.raw.data() + keyboard.rawEnd,
-                           keyboard.raw.size() - keyboard.rawEnd);
-  if (got > 0) {
-    keyboard.rawEnd += static_cast<std::size_t>(got);
-    return Fill::Got;
-  }
-  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return Fill::Nothing;
-  return Fill::Gone;
+  std::optional<std::chrono::milliseconds> waitMs;
+  if (timeout) waitMs = std::chrono::ceil<std::chrono::milliseconds>(*timeout);
+  const platform::ReadSome got =
+      platform::ReadWaiting(keyboard.fd, std::span(keyboard.raw).subspan(keyboard.rawEnd), waitMs);
+  if (got.outcome == Fill::Got) keyboard.rawEnd += got.count;
+  return got.outcome;
 }
 
 std::optional<KeyCode> Decode() {

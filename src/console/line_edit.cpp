@@ -259,12 +259,16 @@ KeyOutcome HandleKey(EditSession& session, KeyCode key) {
     return KeyOutcome::Continue;
   }
   PutTypeAhead(session);
-  const std::optional<EditActionEntry> entry = FindEditAction(taken.value);
+  const EditCode code = taken.value;
+  if (code >= kEditFirstFunctionKey && code <= kEditLastFunctionKey) {
+    // A function key with a text types it; one without does nothing.
+    for (const char c : kFunctionKeyTexts[code - kEditFirstFunctionKey])
+      JoinGroup(session, static_cast<std::uint8_t>(c));
+    return KeyOutcome::Continue;
+  }
+  const std::optional<EditActionEntry> entry = FindEditAction(code);
   if (!entry) {
-    // The function keys have empty texts and do nothing; every other code has no action.
-    const bool functionKey =
-        taken.value >= kEditFirstFunctionKey && taken.value <= kEditLastFunctionKey;
-    if (!functionKey) RingBell(session);
+    RingBell(session);  // the codes without an action
     return KeyOutcome::Continue;
   }
   if (entry->endsInsert) session.insertMode = false;

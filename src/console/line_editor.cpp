@@ -1,13 +1,16 @@
 #include "console/line_editor.h"
 
-#include "console/devices.h"
+#include "console/device_choice.h"
 #include "console/direct_output.h"
 #include "console/keyboard.h"
 #include "console/screen_host.h"
+#include "console/stream_output.h"
 #include "runtime/errors.h"
 
 namespace lexdrill {
 namespace {
+
+LineEditor editor;
 
 void SoundSessionBells(EditSession& session) {
   for (; session.pendingBells > 0; --session.pendingBells)
@@ -17,15 +20,15 @@ void SoundSessionBells(EditSession& session) {
 // The next key: from redirected input each byte is a key with that character code (a NUL
 // byte must not read as Ctrl+Break); from the keyboard what the terminal sent, with the
 // cursor shown while the editor waits.
-KeyCode NextKeyFor(LineEditor& editor) {
-  EditSession& session = editor.session;
+KeyCode NextKeyFor(LineEditor& device) {
+  EditSession& session = device.session;
   if (InputRedirected()) {
     // The cursor shows only while the read really waits, and only where the line is shown.
     const WaitingCursorOn cursor{session.screen, WaitingCursor(session)};
     const std::optional<std::uint8_t> byte =
-        ReadStreamByte(editor.stream, session.echoOn ? &cursor : nullptr);
+        ReadStreamByte(device.stream, session.echoOn ? &cursor : nullptr);
     if (!byte) RaiseError(error::kInputPastEnd);
-    return *byte == 0 ? KeyCode{0, 0x03} : KeyCode{*byte, 0};
+    return *byte == 0 ? kNulKey : KeyCode{*byte, 0};
   }
   ShowCursor(*session.screen, WaitingCursor(session));
   const std::optional<KeyCode> key = ReadKey();
@@ -35,6 +38,14 @@ KeyCode NextKeyFor(LineEditor& editor) {
 }
 
 }  // namespace
+
+LineEditor& Editor() {
+  return editor;
+}
+
+void SetUpLineEditor() {
+  editor = LineEditor{};
+}
 
 std::string_view LineEditor::EditLine() {
   BeginLine(session, Screen(), !(InputRedirected() && OutputRedirected()), !OutputRedirected());

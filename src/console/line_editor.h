@@ -17,4 +17,8 @@ struct LineEditor final : InputDevice {
   std::string_view EditLine() override;
 };
 
+// The program's one line editor: owned here, set up afresh at start-up.
+LineEditor& Editor();
+void SetUpLineEditor();
+
 }  // namespace lexdrill

@@ -73,15 +73,15 @@ int DigitCount(std::uint32_t limb) {
 DecimalDigits LeadingDigits(const BigWhole& number, int scale) {
   DecimalDigits result;
   const int top = number.used - 1;
-  const int top_digits = DigitCount(number.limbs[top]);
-  result.point = top_digits + kDigitsPerLimb * top + scale;
+  const int topDigits = DigitCount(number.limbs[top]);
+  result.point = topDigits + kDigitsPerLimb * top + scale;
 
-  for (int limb_index = top; limb_index >= 0 && result.count < kWorkingDigits; --limb_index) {
-    const int width = limb_index == top ? top_digits : kDigitsPerLimb;
+  for (int limbIndex = top; limbIndex >= 0 && result.count < kWorkingDigits; --limbIndex) {
+    const int width = limbIndex == top ? topDigits : kDigitsPerLimb;
     std::uint32_t divisor = 1;
     for (int i = 1; i < width; ++i)
       divisor *= 10;
-    const std::uint32_t limb = number.limbs[limb_index];
+    const std::uint32_t limb = number.limbs[limbIndex];
     for (; divisor != 0 && result.count < kWorkingDigits; divisor /= 10) {
       result.digits[result.count++] = static_cast<std::uint8_t>(limb / divisor % 10);
     }
@@ -108,9 +108,9 @@ DecimalDigits ExactDigits(std::uint32_t significand, int exponent) {
 // zeros.
 void RoundToSignificant(DecimalDigits& number) {
   if (number.count > kSignificantDigits) {
-    const bool round_up = number.digits[kSignificantDigits] >= 5;
+    const bool roundUp = number.digits[kSignificantDigits] >= 5;
     number.count = kSignificantDigits;
-    if (round_up) {
+    if (roundUp) {
       int i = kSignificantDigits - 1;
       while (i >= 0 && number.digits[i] == 9) {
         number.digits[i] = 0;
@@ -185,7 +185,7 @@ NumberTextBuffer NumberText(Single value) {
   static_assert(sizeof(Single) == sizeof(std::uint32_t) && std::numeric_limits<Single>::is_iec559);
   const auto bits = std::bit_cast<std::uint32_t>(value);
   const bool negative = (bits >> 31) != 0;
-  const std::uint32_t biased_exponent = (bits >> 23) & 0xFF;
+  const std::uint32_t biasedExponent = (bits >> 23) & 0xFF;
   const std::uint32_t fraction = bits & 0x7FFFFF;
 
   NumberTextBuffer buffer;
@@ -193,7 +193,7 @@ NumberTextBuffer NumberText(Single value) {
 
   // Arithmetic faults before an infinity or a NaN can be stored; should one arrive anyway,
   // it gets a short fixed text rather than digits.
-  if (biased_exponent == 0xFF) {
+  if (biasedExponent == 0xFF) {
     if (fraction != 0) {
       out.PutText(" NaN");
     } else {
@@ -203,7 +203,7 @@ NumberTextBuffer NumberText(Single value) {
   }
 
   DecimalDigits number;
-  if (biased_exponent == 0 && fraction == 0) {
+  if (biasedExponent == 0 && fraction == 0) {
     // Zero, of either sign, is the one digit 0 and gets the blank.
     number.digits[0] = 0;
     number.count = 1;
@@ -211,15 +211,15 @@ NumberTextBuffer NumberText(Single value) {
     out.Put(' ');
   } else {
     // A subnormal has no hidden bit and the exponent of the smallest normal.
-    const std::uint32_t significand = biased_exponent == 0 ? fraction : fraction | 0x800000;
-    const int exponent = (biased_exponent == 0 ? 1 : static_cast<int>(biased_exponent)) - 150;
+    const std::uint32_t significand = biasedExponent == 0 ? fraction : fraction | 0x800000;
+    const int exponent = (biasedExponent == 0 ? 1 : static_cast<int>(biasedExponent)) - 150;
     number = ExactDigits(significand, exponent);
     RoundToSignificant(number);
     out.Put(negative ? '-' : ' ');
   }
 
-  const int last_digit_power = number.point - number.count;
-  if (number.point <= kSignificantDigits && last_digit_power >= -kSignificantDigits) {
+  const int lastDigitPower = number.point - number.count;
+  if (number.point <= kSignificantDigits && lastDigitPower >= -kSignificantDigits) {
     WritePlain(out, number);
   } else {
     WriteExponent(out, number);

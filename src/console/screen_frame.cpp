@@ -9,20 +9,10 @@
 #include <utility>
 
 #include "console/code_page.h"
+#include "console/vt_sequences.h"
 
 namespace lexdrill {
 namespace {
-
-constexpr std::string_view kResetAttributes = "\x1b[0m";
-constexpr std::string_view kHome = "\x1b[H";
-constexpr std::string_view kEraseScreen = "\x1b[2J";
-constexpr std::string_view kEraseToRightEdge = "\x1b[K";
-constexpr std::string_view kResetScrollRegion = "\x1b[r";
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kUnderlineCursor = "\x1b[3 q";
-constexpr std::string_view kBlockCursor = "\x1b[1 q";
-constexpr std::string_view kDefaultCursor = "\x1b[0 q";
 
 // The pen colours right after ESC[0m: the terminal's own, which no cell attribute names.
 constexpr int kDefaultColours = -1;
@@ -34,9 +24,6 @@ constexpr ScreenCell kBlank{0x20, kClearAttribute};
 
 // ICH and DCH shift a row's cells by at most this many columns.
 constexpr int kMaxShift = 8;
-
-// The colour orders differ: the adapter's is blue-green-red, the terminal's red-green-blue.
-constexpr std::array<int, 8> kAnsiColour{0, 4, 2, 6, 1, 5, 3, 7};
 
 // The part of the grid that the terminal shows, and the terminal's own size.
 struct Extent {
@@ -78,10 +65,6 @@ ScreenCell& Recorded(ShownScreen& shown, int terminalRow, int column) {
   return shown.cells[static_cast<std::size_t>((terminalRow - 1) * kMaxScreenColumns + column - 1)];
 }
 
-void AppendNumber(int n, std::string& out) {
-  out += std::to_string(n);
-}
-
 void AppendGlyph(std::uint8_t byte, bool utf8, std::string& out) {
   if (utf8) {
     char bytes[4];
@@ -94,33 +77,20 @@ void AppendGlyph(std::uint8_t byte, bool utf8, std::string& out) {
 }
 
 std::string AttributeBytes(std::uint8_t attribute) {
-  std::string s = "\x1b[0";
-  if (attribute & 0x08) s += ";1";
-  if (attribute & 0x80) s += ";5";
-  s += ";3";
-  AppendNumber(kAnsiColour[attribute & 0x07], s);
-  s += ";4";
-  AppendNumber(kAnsiColour[(attribute >> 4) & 0x07], s);
-  s += 'm';
+  std::string s;
+  vt::AppendAttribute(s, attribute);
   return s;
 }
 
 std::string CursorPositionBytes(int row, int column) {
-  std::string s = "\x1b[";
-  if (row != 1 || column != 1) AppendNumber(row, s);
-  if (column != 1) {
-    s += ';';
-    AppendNumber(column, s);
-  }
-  s += 'H';
+  std::string s;
+  vt::AppendCursorPosition(s, row, column);
   return s;
 }
 
-// CUF, CUB, ECH, ICH, DCH: a count of 1 is the sequence's default and is left out.
 std::string CountedBytes(int count, char final) {
-  std::string s = "\x1b[";
-  if (count != 1) AppendNumber(count, s);
-  s += final;
+  std::string s;
+  vt::AppendCounted(s, count, final);
   return s;
 }
 
@@ -160,7 +130,7 @@ void SetAttribute(FrameWriter& w, std::uint8_t attribute) {
 }
 
 void ResetAttributes(FrameWriter& w) {
-  w.out += kResetAttributes;
+  w.out += vt::kResetAttributes;
   w.attribute = kDefaultColours;
 }
 
@@ -234,8 +204,9 @@ void EraseTail(FrameWriter& w, int row, int first, int last) {
   const int count = last - first + 1;
   std::string erase = CountedBytes(count, 'X');
   int erasedTo = last;
-  if (w.extent.columns == w.extent.terminalColumns && erase.size() >= kEraseToRightEdge.size()) {
-    erase = kEraseToRightEdge;
+  if (w.extent.columns == w.extent.terminalColumns &&
+      erase.size() >= vt::kEraseToRightEdge.size()) {
+    erase = vt::kEraseToRightEdge;
     erasedTo = w.extent.columns;
   }
   if (static_cast<std::size_t>(count) < erase.size()) {
@@ -409,18 +380,14 @@ void ScrollUp(FrameWriter& w, int top, int bottom, int count) {
     SetAttribute(w, kClearAttribute);
   }
   if (!wholeScreen) {
-    w.out += "\x1b[";
-    AppendNumber(top, w.out);
-    w.out += ';';
-    AppendNumber(bottom, w.out);
-    w.out += 'r';
+    vt::AppendScrollRegion(w.out, top, bottom);
     w.shown.cursorRow = 1;
     w.shown.cursorColumn = 1;
   }
   MoveTo(w, bottom, 1);
   w.out.append(static_cast<std::size_t>(count), '\n');
   if (!wholeScreen) {
-    w.out += kResetScrollRegion;
+    w.out += vt::kResetScrollRegion;
     w.shown.cursorRow = 1;
     w.shown.cursorColumn = 1;
   }
@@ -454,18 +421,18 @@ void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& ou
   const Extent extent = ExtentOf(screen, shown);
   if (extent.CoversTerminal()) {
     // All of the terminal is the grid's: one erase, in its colours.
-    out += AttributeBytes(kClearAttribute);
-    out += kHome;
-    out += kEraseScreen;
+    vt::AppendAttribute(out, kClearAttribute);
+    out += vt::kHome;
+    out += vt::kEraseScreen;
     shown.cursorRow = 1;
   } else {
-    out += kResetAttributes;
-    out += kHome;
-    out += kEraseScreen;
-    out += AttributeBytes(kClearAttribute);
+    out += vt::kResetAttributes;
+    out += vt::kHome;
+    out += vt::kEraseScreen;
+    vt::AppendAttribute(out, kClearAttribute);
     for (int row = 1; row <= extent.rows; ++row) {
       if (row > 1) out += '\n';
-      out += CountedBytes(extent.columns, 'X');
+      vt::AppendCounted(out, extent.columns, 'X');
     }
     shown.cursorRow = extent.rows;
   }
@@ -490,16 +457,16 @@ Stop CursorStop(const FrameWriter& w) {
 void PlaceCursor(FrameWriter& w) {
   const CursorShape wanted = w.screen.hardwareCursor;
   if (wanted == CursorShape::Hidden) {
-    if (!w.shown.cursorKnown || w.shown.cursor != CursorShape::Hidden) w.out += kHideCursor;
+    if (!w.shown.cursorKnown || w.shown.cursor != CursorShape::Hidden) w.out += vt::kHideCursor;
   } else {
     // Rewriting unchanged cells is often shorter than the move: a typed blank costs one byte.
     const Stop stop = CursorStop(w);
     BringTo(w, stop.row, stop.column);
     if (w.shown.style != wanted) {
-      w.out += wanted == CursorShape::Insert ? kBlockCursor : kUnderlineCursor;
+      w.out += vt::CursorShapeBytes(w.shown.dialect, wanted);
       w.shown.style = wanted;
     }
-    if (!w.shown.cursorKnown || w.shown.cursor == CursorShape::Hidden) w.out += kShowCursor;
+    if (!w.shown.cursorKnown || w.shown.cursor == CursorShape::Hidden) w.out += vt::kShowCursor;
   }
   w.shown.cursor = wanted;
   w.shown.cursorKnown = true;
@@ -527,7 +494,7 @@ void WriteFrame(const TextScreen& screen, ShownScreen& shown, Plan plan, std::st
   shown.scrollCount = screen.scrollCount;
   if (plan == Plan::EraseFirst) {
     SetAttribute(w, kClearAttribute);
-    out += kEraseScreen;
+    out += vt::kEraseScreen;
     RecordBlank(shown);
   }
   // Each row's plan is chosen with the way on to the next stop in mind: the next changed row's
@@ -588,9 +555,9 @@ void InvalidateShown(ShownScreen& shown, TerminalSize size) {
   shown.valid = false;
 }
 
-void HandBackTerminal(const TextScreen& screen, ShownScreen& shown, std::string& out) {
-  FrameWriter w{screen, shown, out, ExtentOf(screen, shown)};
-  ResetAttributes(w);
+void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBackForm form,
+                    std::string& out) {
+  const Extent extent = ExtentOf(screen, shown);
   int row = std::clamp(screen.cursorRow, 1, GridRows(screen));
   int column = std::clamp(screen.cursorColumn, 1, GridColumns(screen) + 1);
   if (column > GridColumns(screen)) {
@@ -598,17 +565,30 @@ void HandBackTerminal(const TextScreen& screen, ShownScreen& shown, std::string&
     row = std::min(row + 1, GridRows(screen));
     column = 1;
   }
-  if (!shown.valid) {
-    shown.cursorRow = 0;
-    shown.cursorColumn = 0;
+  row = std::clamp(row - shown.viewTop + 1, 1, extent.terminalRows);
+  column = std::min(column, extent.terminalColumns);
+  out += vt::kResetAttributes;
+  if (form == HandBackForm::FromSignal) {
+    // A frame may have been cut short anywhere, inside a scroll region too, and where the
+    // terminal's cursor stands is not known.
+    out += vt::kResetScrollRegion;
+    vt::AppendCursorPosition(out, row, column);
+  } else if (shown.valid) {
+    out += MoveBytes(shown, row, column);
+  } else {
+    vt::AppendCursorPosition(out, row, column);
   }
-  MoveTo(w, std::clamp(row - shown.viewTop + 1, 1, w.extent.terminalRows),
-         std::min(column, w.extent.terminalColumns));
-  out += kDefaultCursor;
-  out += kShowCursor;
+  out += vt::CursorShapeBytes(shown.dialect, CursorShape::Hidden);
+  out += vt::kShowCursor;
+}
+
+void HandBackTerminal(const TextScreen& screen, ShownScreen& shown, std::string& out) {
+  AppendHandBack(screen, shown, HandBackForm::Normal, out);
   // The terminal is the user's again: what it shows is no longer ours to know.
   shown.valid = false;
   shown.cursorKnown = false;
+  shown.cursorRow = 0;
+  shown.cursorColumn = 0;
   shown.style = CursorShape::Hidden;
 }
 

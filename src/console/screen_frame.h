@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/text_screen.h"
+#include "console/vt_sequences.h"
 
 namespace lexdrill {
 
@@ -21,7 +22,8 @@ struct TerminalSize {
 // What the terminal shows, as far as the frames so far have told it.
 struct ShownScreen {
   TerminalSize size;
-  bool utf8 = true;    // glyphs as UTF-8; else the ASCII fallback
+  bool utf8 = true;  // glyphs as UTF-8; else the ASCII fallback
+  vt::CursorDialect dialect = vt::CursorDialect::Decscusr;  // how cursor shapes are sent
   bool valid = false;  // false: nothing is known, the next frame draws everything
   // What the terminal shows at its row r, column c, for the part of the grid in view:
   // cells[(r - 1) * kMaxScreenColumns + c - 1].
@@ -49,8 +51,20 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
 // continued), so that the next frame draws the whole screen again.
 void InvalidateShown(ShownScreen& shown, TerminalSize size);
 
-// The hand-back at the end: attributes reset, the cursor visible with the terminal's own
-// default shape at the logical cursor.
+enum class HandBackForm : std::uint8_t {
+  Normal,      // at the end of the run: the shortest move from where the cursor is known to be
+  FromSignal,  // kept ready for a signal handler: the scroll region reset, the cursor placed
+               // absolutely, since a frame may have been cut short anywhere
+};
+
+// The bytes that hand the terminal back: attributes reset, the cursor visible with the
+// terminal's own default shape at the logical cursor (at the start of the next row when the
+// cursor waits to wrap). Pure: the record is not changed.
+void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBackForm form,
+                    std::string& out);
+
+// The hand-back at the end of the run, after which nothing of what the terminal shows is
+// known any more.
 void HandBackTerminal(const TextScreen& screen, ShownScreen& shown, std::string& out);
 
 }  // namespace lexdrill

@@ -23,6 +23,7 @@ struct Host {
   bool handBackAbandoned = false;
   std::uint32_t drawnChange = 0;
   std::string frame;
+  std::string resetBytes;  // where the next reset bytes are made
   // The bytes a signal handler writes to hand the terminal back, kept ready after every frame:
   // two buffers, the one in use published by index, so a handler never sees one half written.
   char reset[2][64] = {};
@@ -31,6 +32,7 @@ struct Host {
 };
 
 Host host;
+TextScreen screen;
 
 TerminalSize SizeOf(int fd) {
   if (const std::optional<platform::WindowSize> size = platform::WindowSizeOf(fd)) {
@@ -46,28 +48,11 @@ ScreenGeometry GeometryFor(TerminalSize size) {
   return geometry;
 }
 
-void AppendNumber(std::string& out, int value) {
-  out += std::to_string(value);
-}
-
-// Cursor at the logical cursor, visible, default shape, default attributes.
+// The bytes a signal handler writes, kept ready after every frame.
 void PrepareResetBytes() {
-  const TextScreen& screen = *host.screen;
-  int row = screen.cursorRow;
-  int column = screen.cursorColumn;
-  if (column > screen.geometry.columns) {
-    column = 1;
-    if (row < screen.geometry.rows) ++row;
-  }
-  row = row - host.shown.viewTop + 1;
-  if (row < 1) row = 1;
-  if (row > host.shown.size.rows) row = host.shown.size.rows;
-  if (column > host.shown.size.columns) column = host.shown.size.columns;
-  std::string bytes = "\x1b[0m\x1b[r\x1b[";
-  AppendNumber(bytes, row);
-  bytes += ';';
-  AppendNumber(bytes, column);
-  bytes += "H\x1b[0 q\x1b[?25h";
+  std::string& bytes = host.resetBytes;
+  bytes.clear();
+  AppendHandBack(*host.screen, host.shown, HandBackForm::FromSignal, bytes);
   const int next = 1 - host.resetIndex;
   bytes.copy(host.reset[next], sizeof host.reset[next]);
   host.resetLength[next] = bytes.size() < sizeof host.reset[next] ? bytes.size() : 0;
@@ -93,15 +78,21 @@ void HandBack() {
 
 }  // namespace
 
-void SetUpScreenHost(TextScreen& screen) {
+TextScreen& Screen() {
+  return screen;
+}
+
+void SetUpScreenHost(const char* term) {
   host = Host{};
   host.screen = &screen;
+  host.shown.dialect = vt::CursorDialectFor(term);
   host.fd = platform::IsTerminal(1) ? 1 : platform::OpenControllingTerminal();
   TerminalSize size;
   if (host.fd >= 0) {
     size = SizeOf(host.fd);
     host.utf8 = platform::LocaleIsUtf8();
     host.frame.reserve(16 * 1024);
+    host.resetBytes.reserve(sizeof host.reset[0]);
   }
   host.shown.size = size;
   ScreenSetup(screen, GeometryFor(size), 1, 1);

@@ -9,11 +9,16 @@
 
 namespace lexdrill {
 
+// The program's one text screen, owned here: the grid the console operations write into,
+// whatever the redirection (ClearScreen and the editor's echo act on it).
+TextScreen& Screen();
+
 // Start-up: finds the terminal and its size, and sets the screen up with the geometry it
 // allows (80 columns when it has at least 80, else 40; 50 or 43 rows when it has that many,
-// else 25; 80x25 without a terminal). Nothing visible changes yet; nothing of an earlier
-// set-up is kept.
-void SetUpScreenHost(TextScreen& screen);
+// else 25; 80x25 without a terminal). term is the environment's TERM entry (nullptr when there
+// is none): it says how cursor shapes are sent. Nothing visible changes yet; nothing of an
+// earlier set-up is kept.
+void SetUpScreenHost(const char* term);
 
 // The terminal drawn on, or -1.
 int ScreenTerminal();

@@ -3,6 +3,20 @@
 #include "platform/byte_io.h"
 
 namespace lexdrill {
+namespace {
+
+StreamOutput stream;
+
+}  // namespace
+
+StreamOutput& Stream() {
+  return stream;
+}
+
+void SetUpStream(std::uint8_t lineWidth) {
+  stream = StreamOutput{};
+  stream.lineWidth = lineWidth;
+}
 
 std::uint8_t CounterAfter(std::uint8_t counter, std::uint8_t b) {
   if (b >= 0x0A && b <= 0x0D) return 1;

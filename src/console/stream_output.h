@@ -20,6 +20,11 @@ struct StreamOutput final : OutputDevice {
   void PutRun(std::string_view bytes) override;
 };
 
+// Standard output as the program's one stream: owned here, set up afresh at start-up with the
+// screen's line width.
+StreamOutput& Stream();
+void SetUpStream(std::uint8_t lineWidth);
+
 // The column counter after byte b has been written at counter.
 std::uint8_t CounterAfter(std::uint8_t counter, std::uint8_t b);
 

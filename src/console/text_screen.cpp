@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <string>
+
+#include "console/key_tables.h"
 
 namespace lexdrill {
 namespace {
@@ -271,15 +272,19 @@ void RedrawKeyLine(TextScreen& screen) {
   const int row = KeyLineRow(screen);
   BlankRow(screen, row);
   if (screen.keyLineOn) {
-    // Each key shows as its number in an 8-column cell; the keys have no label text.
+    // Each key shows as its number and its text in an 8-column cell (the texts are empty).
     const int keys = Columns(screen) / kKeyCellWidth;
     for (int key = 1; key <= keys; ++key) {
-      const std::string number = std::to_string(key);
-      int column = (key - 1) * kKeyCellWidth + 1;
-      for (char digit : number) {
-        CellAt(screen, row, column++) =
-            ScreenCell{static_cast<std::uint8_t>(digit), kPrintAttribute};
-      }
+      const int first = (key - 1) * kKeyCellWidth + 1;
+      int column = first;
+      const auto put = [&](char c) {
+        if (column < first + kKeyCellWidth)
+          CellAt(screen, row, column++) = ScreenCell{static_cast<std::uint8_t>(c), kPrintAttribute};
+      };
+      if (key >= 10) put(static_cast<char>('0' + key / 10));
+      put(static_cast<char>('0' + key % 10));
+      for (const char c : kFunctionKeyTexts[static_cast<std::size_t>(key - 1)])
+        put(c);
     }
   }
   Touch(screen);

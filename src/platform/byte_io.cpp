@@ -36,6 +36,20 @@ ByteRead ReadByte(int fd) {
   }
 }
 
+ReadSome ReadWaiting(int fd, std::span<std::uint8_t> buffer,
+                     std::optional<std::chrono::milliseconds> timeout) {
+  pollfd ready{fd, POLLIN, 0};
+  int waitMs = -1;
+  if (timeout) waitMs = timeout->count() < 0 ? 0 : static_cast<int>(timeout->count());
+  const int polled = poll(&ready, 1, waitMs);
+  if (polled < 0) return {errno == EINTR ? ReadSomeOutcome::Nothing : ReadSomeOutcome::Gone};
+  if (polled == 0) return {ReadSomeOutcome::Nothing};
+  const ssize_t got = read(fd, buffer.data(), buffer.size());
+  if (got > 0) return {ReadSomeOutcome::Got, static_cast<std::size_t>(got)};
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return {ReadSomeOutcome::Nothing};
+  return {ReadSomeOutcome::Gone};
+}
+
 bool ByteReady(int fd) {
   pollfd ready{fd, POLLIN, 0};
   return poll(&ready, 1, 0) > 0;

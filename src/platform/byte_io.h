@@ -2,7 +2,11 @@
 // runs for terminal frames.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace lexdrill::platform {
@@ -20,6 +24,19 @@ void WriteByte(int fd, std::uint8_t byte);
 // One read request of one byte. End of input and a failed read both give End; a signal that
 // arrived while waiting gives Interrupted, for the caller to deal with and read again.
 ByteRead ReadByte(int fd);
+
+// What a read of whatever is waiting gave.
+enum class ReadSomeOutcome : std::uint8_t { Got, Nothing, Gone };
+struct ReadSome {
+  ReadSomeOutcome outcome;
+  std::size_t count = 0;  // bytes read, when Got
+};
+
+// Waits up to timeout (nothing: without a limit) for fd to have bytes, then reads as many as
+// are there and fit into buffer. Nothing: the time ran out or a signal arrived; Gone: the end
+// of input, or an error.
+ReadSome ReadWaiting(int fd, std::span<std::uint8_t> buffer,
+                     std::optional<std::chrono::milliseconds> timeout);
 
 // Whether a read of fd would return at once (a byte, or the end).
 bool ByteReady(int fd);

@@ -11,15 +11,11 @@ namespace {
 constexpr std::uint8_t kEndOfData = 0x01;
 constexpr std::size_t kFirstText = 2;  // past the first record's line number
 
-bool IsBlank(std::uint8_t b) {
-  return b == 0x20 || b == 0x09 || b == 0x0A;
-}
-
 // Scans the next item; returns it with the position after it, raising on the way.
 ScannedItem NextItem(std::span<const std::uint8_t> store, const ReadPosition& position,
                      ItemKind kind, std::size_t& after) {
   std::size_t at = position.offset.value_or(kFirstText);
-  while (at < store.size() && IsBlank(store[at]))
+  while (at < store.size() && IsItemBlank(store[at]))
     ++at;
   if (at >= store.size() || store[at] == kEndOfData) RaiseError(error::kOutOfData);
 

@@ -22,7 +22,7 @@ std::span<const std::uint8_t> DataStore();
 // The bytes of a store written as a string literal of records, without the literal's own
 // closing NUL.
 template <std::size_t N>
-constexpr std::array<std::uint8_t, N - 1> StoreBytes(const char (&records)[N]) {
+constexpr std::array<std::uint8_t, N - 1> RecordBlock(const char (&records)[N]) {
   std::array<std::uint8_t, N - 1> store{};
   for (std::size_t i = 0; i + 1 < N; ++i)
     store[i] = static_cast<std::uint8_t>(records[i]);

@@ -14,7 +14,7 @@ constexpr char kQuote = '"';
 constexpr double kSingleOverflow = 0x1.ffffffp127;
 
 std::size_t SkipBlanks(std::string_view text, std::size_t at) {
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n'))
+  while (at < text.size() && IsItemBlank(static_cast<std::uint8_t>(text[at])))
     ++at;
   return at;
 }

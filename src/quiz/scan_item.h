@@ -11,6 +11,11 @@ namespace lexdrill {
 
 enum class ItemKind : std::uint8_t { Text, Number };
 
+// The bytes skipped around an item: blank, tab and line feed.
+constexpr bool IsItemBlank(std::uint8_t b) {
+  return b == 0x20 || b == 0x09 || b == 0x0A;
+}
+
 struct ScannedItem {
   std::string_view text;       // Text: the item's bytes, a view into the scanned text
   Single number = 0;           // Number: the value, rounded to Single

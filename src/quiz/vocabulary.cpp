@@ -22,7 +22,7 @@ constexpr char kRecords[] =
     "\xFF\xFF" "\x01" "\0";
 // clang-format on
 
-constexpr auto kStore = StoreBytes(kRecords);
+constexpr auto kStore = RecordBlock(kRecords);
 static_assert(kStore.size() == 383);
 
 }  // namespace

@@ -1,7 +1,14 @@
-// Raising run-time errors by number, Break, and the closing prompt.
+// Raising run-time errors by number, and the Break key.
+//
+// Every operation that cannot go on calls RaiseError. While an ErrorCatcher is installed (and
+// the quiz runs) the error goes to it; otherwise it goes to the ending that start-up installed,
+// which writes the report and ends the run. The endings live above the console; this layer only
+// knows that they do not return, so that every leaf can fail without depending on the report.
 #pragma once
 
 #include <cstdint>
+
+#include "runtime/run_state.h"
 
 namespace lexdrill {
 
@@ -18,14 +25,16 @@ inline constexpr std::uint16_t kStringFormulaTooComplex = 16;
 inline constexpr std::uint16_t kInputPastEnd = 62;
 }  // namespace error
 
-// What an installed ErrorCatcher receives instead of a report. RaiseError throws it.
-struct CaughtError {
-  std::uint16_t number;
+// A raised error: its message number (the bare error number for run-time errors) and the
+// point in the quiz's code whose call failed. An installed ErrorCatcher receives it thrown.
+struct RuntimeError {
+  std::uint16_t number = 0;
+  CodeAddress location;
 };
 
 // Installed around one step (the item conversion of InputItems): while it is installed, and
-// the quiz is running, RaiseError throws a CaughtError instead of reporting. The catcher
-// removes itself when it catches, and when it goes out of scope.
+// the quiz is running, RaiseError throws the RuntimeError instead of ending the run. The
+// catcher removes itself when it catches, and when it goes out of scope.
 class ErrorCatcher {
  public:
   ErrorCatcher();
@@ -34,17 +43,21 @@ class ErrorCatcher {
   ErrorCatcher& operator=(const ErrorCatcher&) = delete;
 };
 
-// Reports the error and ends the run, or hands the number to an installed ErrorCatcher.
+// Where raised errors and the Break key end the run: the report and "*Break*" with the
+// termination after them. Neither returns.
+struct Endings {
+  void (*error)(RuntimeError raised) = nullptr;
+  void (*breakKey)() = nullptr;
+};
+
+// Start-up installs the program's endings. Until then (and in builds without them: the unit
+// tests of the lower layers) an error or Break ends the process with exit code 255 at once.
+void InstallEndings(Endings endings);
+
+// Hands the error to an installed ErrorCatcher, or to the installed ending.
 [[noreturn]] void RaiseError(std::uint16_t number);
 
-// Start-up layer error k: CR LF "run-time error " and message 0x9A00 + k; exit code 255.
-// Before the terminal has been changed (the first start-up steps) it ends the process at once.
-[[noreturn]] void StartupLayerError(std::uint8_t k);
-
-// The Break key was read by the line editor: "*Break*" and the end of the run, exit code 0.
+// The Break key was read by the line editor: to the installed Break ending.
 [[noreturn]] void BreakProgram();
-
-// The closing prompt after an error or a Break, with both standard streams on the console.
-void WaitBeforeExit();
 
 }  // namespace lexdrill

@@ -106,7 +106,7 @@ constexpr auto kBlock = [] {
 
 }  // namespace
 
-std::span<const std::uint8_t> MessageBlock() {
+std::span<const std::uint8_t> MessageTable() {
   return kBlock;
 }
 

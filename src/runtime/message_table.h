@@ -25,7 +25,7 @@ inline constexpr std::uint16_t kRunTimeErrorPrefix = 0x9AFF;
 }  // namespace message
 
 // The block itself, exactly as stored.
-std::span<const std::uint8_t> MessageBlock();
+std::span<const std::uint8_t> MessageTable();
 
 // The text of a message number: high byte 80h and above as it stands; below 10h as error
 // number + 1000h; anything else has no text.

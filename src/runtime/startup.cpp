@@ -1,9 +1,8 @@
 #include "runtime/startup.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
+#include "console/device_choice.h"
 #include "console/devices.h"
 #include "console/direct_output.h"
 #include "console/keyboard.h"
@@ -11,9 +10,11 @@
 #include "platform/byte_io.h"
 #include "platform/floating_point.h"
 #include "platform/locale.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "quiz/drill.h"
+#include "runtime/endings.h"
 #include "runtime/errors.h"
 #include "runtime/run_state.h"
 #include "runtime/string_value.h"
@@ -52,28 +53,33 @@ VersionVerdict CheckSystemVersion(platform::SystemVersion version) {
   return VersionVerdict::Run;
 }
 
-No87Entry FindNo87(char** environment) {
+const char* FindEntry(char** environment, std::string_view name) {
   for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "NO87=", 5) != 0) continue;
-    const char* value = *entry + 5;
-    while (*value == ' ')
-      ++value;
-    return {true, value};
+    if (std::strncmp(*entry, name.data(), name.size()) == 0) return *entry + name.size();
   }
-  return {};
+  return nullptr;
+}
+
+No87Entry FindNo87(char** environment) {
+  const char* value = FindEntry(environment, "NO87=");
+  if (value == nullptr) return {};
+  while (*value == ' ')
+    ++value;
+  return {true, value};
 }
 
 void StartUp(char** environment) {
   // The run-time's own state at its start values: pending message, exit code, no catcher, not
   // terminating.
   ResetRunState();
+  InstallEndings(kProgramEndings);
   // Step 6's first half comes before anything is written: Ctrl+C does nothing, and a closed
   // pipe does not end the run, not even at the version report of step 1 or the NO87 value.
   platform::InstallQuietInterrupt();
   // 1. The operating system's version.
   switch (CheckSystemVersion(platform::QuerySystemVersion())) {
     case VersionVerdict::EndAtOnce:
-      _exit(0);
+      platform::EndProcess(0);
     case VersionVerdict::TooOld:
       StartupLayerError(4);
     case VersionVerdict::Run:
@@ -100,11 +106,12 @@ void StartUp(char** environment) {
   // 8. Machine details: none (no interrupt controller; keys come through the terminal).
 
   // 9. The screen's state and geometry; nothing visible changes yet.
-  SetUpScreenHost(Screen());
+  SetUpScreenHost(FindEntry(environment, "TERM="));
   // 10. String storage.
   ResetStringSpace(kStringSpaceBytes);
   // 11. Device choice.
   ChooseDevices();
+  SetUpDevices();
   if (no87OnScreen) WriteNo87(no87.value);
 
   // 12. Break checking off: at a keyboard terminal, its signal keys. The keyboard is read raw

@@ -1,6 +1,8 @@
 // Everything between the program's start and the drill's first operation.
 #pragma once
 
+#include <string_view>
+
 #include "platform/system_version.h"
 
 namespace lexdrill {
@@ -9,6 +11,9 @@ enum class VersionVerdict { Run, EndAtOnce, TooOld };
 
 // Major version below 2: end at once, writing nothing; below 2.10: start-up layer error 4.
 VersionVerdict CheckSystemVersion(platform::SystemVersion version);
+
+// The value of the first environment entry that begins with name ("TERM=", say), or nullptr.
+const char* FindEntry(char** environment, std::string_view name);
 
 // The environment entry "NO87=": whether it is there, and its value from the first non-blank.
 struct No87Entry {

@@ -122,7 +122,7 @@ void StringHandle::Release() {
   length_ = 0;
 }
 
-void StringHandle::Store(std::string_view source) {
+void StringHandle::CopyIn(std::string_view source) {
   if (source.empty()) {
     Release();
     return;
@@ -154,7 +154,7 @@ void StringHandle::TakeBodyOf(StringHandle& other) {
 }
 
 StringValue::StringValue(const StringValue& other) {
-  Store(other.View());
+  CopyIn(other.View());
 }
 
 StringValue::StringValue(StringValue&& other) noexcept {
@@ -162,7 +162,7 @@ StringValue::StringValue(StringValue&& other) noexcept {
 }
 
 StringValue& StringValue::operator=(const StringValue& other) {
-  if (&other != this) Store(other.View());
+  if (&other != this) CopyIn(other.View());
   return *this;
 }
 
@@ -181,7 +181,7 @@ StringValue& StringValue::operator=(TempString&& result) {
 }
 
 void StringValue::Assign(std::string_view bytes) {
-  Store(bytes);
+  CopyIn(bytes);
 }
 
 TempString::TempString() {
@@ -189,7 +189,7 @@ TempString::TempString() {
 }
 
 TempString::TempString(std::string_view bytes) : TempString() {
-  Store(bytes);
+  CopyIn(bytes);
   holdsSlot_ = true;
   ++Space::temporaries;
 }

@@ -42,7 +42,7 @@ class StringHandle {
 
   // Gives this handle a body of length bytes filled from source; source may lie anywhere,
   // the string space included.
-  void Store(std::string_view source);
+  void CopyIn(std::string_view source);
   // Gives this handle a body of length bytes for the caller to fill.
   char* Reserve(std::size_t length);
   void Release();

@@ -4,8 +4,8 @@
 #include "platform/floating_point.h"
 #include "platform/process.h"
 #include "platform/undo_list.h"
-#include "runtime/errors.h"
 #include "runtime/message_table.h"
+#include "runtime/report_writer.h"
 #include "runtime/run_state.h"
 
 namespace lexdrill {

@@ -60,9 +60,11 @@ struct Rig {
   bool utf8;
   std::vector<std::string> frames;
 
-  explicit Rig(TerminalSize size, bool utf8 = true, bool lineFeedReturns = false)
+  explicit Rig(TerminalSize size, bool utf8 = true, bool lineFeedReturns = false,
+               vt::CursorDialect dialect = vt::CursorDialect::Decscusr)
       : vt(MakeVtModel(size.rows, size.columns)), utf8(utf8) {
     vt.lineFeedReturns = lineFeedReturns;
+    shown.dialect = dialect;
     ScreenSetup(screen, {80, 25}, 1, 1);
     FillWithEarlierOutput(vt);
     std::string out;
@@ -490,47 +492,6 @@ TEST(ScreenFrame, EditsInTheMiddleOfALineShiftTheRestOfIt) {
   }
 }
 
-// The terminal model's ICH and DCH, which the frames above rely on, as xterm has them.
-TEST(VtModel, InsertAndDeleteCharactersShiftTheRestOfTheLine) {
-  struct Case {
-    const char* name;
-    std::string bytes;  // after "abcdefgh" and "ijklmnop" on the two rows
-    std::string row1;
-    int cursorColumn;
-  };
-  const std::string atThree = "\x1b[1;3H\x1b[1;33;44m";  // column 3, bold yellow on blue
-  const std::vector<Case> cases = {
-      {"two inserted", atThree + "\x1b[2@", "ab  cdef", 3},
-      {"one inserted by default", atThree + "\x1b[@", "ab cdefg", 3},
-      {"a count of 0 is 1", atThree + "\x1b[0@", "ab cdefg", 3},
-      {"more inserted than fit", atThree + "\x1b[20@", "ab      ", 3},
-      {"two deleted", atThree + "\x1b[2P", "abefgh  ", 3},
-      {"one deleted by default", atThree + "\x1b[P", "abdefgh ", 3},
-      {"more deleted than there are", atThree + "\x1b[20P", "ab      ", 3},
-      {"inserting at the last column", "\x1b[1;8H\x1b[1;33;44m\x1b[@", "abcdefg ", 8},
-      // After a glyph in the last column the cursor waits to wrap; ICH ends the wait.
-      {"PendingWrap ends", "\x1b[1;1Habcdefgh\x1b[1;33;44m\x1b[@Z", "abcdefgZ", 8},
-      {"DCH ends PendingWrap too", "\x1b[1;1Habcdefgh\x1b[1;33;44m\x1b[PZ", "abcdefgZ", 8},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    VtModel vt = MakeVtModel(2, 8);
-    Feed(vt, "abcdefghijklmnop");
-    Feed(vt, c.bytes);
-    EXPECT_TRUE(vt.unknown.empty());
-    EXPECT_EQ(VtRowText(vt, 1), c.row1);
-    EXPECT_EQ(VtRowText(vt, 2), "ijklmnop") << "nothing wraps to the next line";
-    EXPECT_EQ(vt.cursorRow, 1);
-    EXPECT_EQ(vt.cursorColumn, c.cursorColumn);
-    for (int column = 1; column <= 8; ++column) {
-      // The blanks come in the pen's colours, without its boldness.
-      if (c.row1[static_cast<std::size_t>(column - 1)] == ' ') {
-        EXPECT_EQ(VtCellAt(vt, 1, column), (VtCell{U' ', 3, 4, false, false})) << column;
-      }
-    }
-  }
-}
-
 TEST(ScreenFrame, CursorStyleIsSentOnlyWhenItChanges) {
   Rig rig = AskedRig("Word? ");  // shown with the underline style
   struct Case {
@@ -548,6 +509,43 @@ TEST(ScreenFrame, CursorStyleIsSentOnlyWhenItChanges) {
     EXPECT_EQ(rig.Frame(), c.bytes);
     ExpectShowsGrid(rig);
   }
+}
+
+TEST(ScreenFrame, TheLinuxConsoleGetsItsOwnCursorSizes) {
+  EXPECT_EQ(vt::CursorDialectFor("linux"), vt::CursorDialect::LinuxConsole);
+  EXPECT_EQ(vt::CursorDialectFor("linux-16color"), vt::CursorDialect::LinuxConsole);
+  EXPECT_EQ(vt::CursorDialectFor("xterm-256color"), vt::CursorDialect::Decscusr);
+  EXPECT_EQ(vt::CursorDialectFor("screen"), vt::CursorDialect::Decscusr);
+  EXPECT_EQ(vt::CursorDialectFor(nullptr), vt::CursorDialect::Decscusr);
+
+  Rig rig({25, 80}, true, false, vt::CursorDialect::LinuxConsole);
+  PutRun(rig.screen, "Word? ");
+  struct Case {
+    CursorShape shape;
+    std::string bytes;
+    int size;  // the console's cursor size afterwards
+  };
+  const std::vector<Case> cases = {
+      {CursorShape::Overwrite, "\x1b[?2c\x1b[?25h", 2},
+      {CursorShape::Insert, "\x1b[?4c", 4},
+      {CursorShape::Hidden, "\x1b[?25l", 4},
+      {CursorShape::Overwrite, "\x1b[?2c\x1b[?25h", 2},
+  };
+  rig.Frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.shape));
+    ShowCursor(rig.screen, c.shape);
+    const std::string frame = rig.Frame();
+    EXPECT_EQ(frame.substr(frame.find("\x1b[?")), c.bytes);
+    EXPECT_TRUE(rig.vt.unknown.empty());
+    EXPECT_EQ(rig.vt.consoleCursorSize, c.size);
+    EXPECT_EQ(rig.vt.cursorStyle, 0) << "no DECSCUSR reaches the console";
+  }
+  std::string out;
+  HandBackTerminal(rig.screen, rig.shown, out);
+  Feed(rig.vt, out);
+  EXPECT_EQ(rig.vt.consoleCursorSize, 0);
+  EXPECT_TRUE(rig.vt.cursorVisible);
 }
 
 TEST(ScreenFrame, NoCellByteReachesTheTerminalAsAControlByte) {
@@ -686,6 +684,25 @@ TEST(ScreenFrame, HandBackLeavesTheCursorVisibleWhereOutputEnded) {
     EXPECT_EQ(rig.vt.pen, VtCell{});
     EXPECT_EQ(rig.vt.cursorRow, c.terminalRow);
     EXPECT_EQ(rig.vt.cursorColumn, c.terminalColumn);
+
+    // The form kept ready for a signal handler gives the same terminal from anywhere: a frame
+    // cut short inside a scroll region, with other colours and the cursor elsewhere.
+    Rig cut = AskedRig("Bye");
+    HideCursor(cut.screen);
+    MoveCursorTo(cut.screen, c.row, c.column);
+    cut.Frame();
+    std::string fromSignal;
+    AppendHandBack(cut.screen, cut.shown, HandBackForm::FromSignal, fromSignal);
+    Feed(cut.vt, "\x1b[3;20r\x1b[1;33;44m\x1b[7;7H\x1b[1 q");
+    Feed(cut.vt, fromSignal);
+    EXPECT_TRUE(cut.vt.unknown.empty());
+    EXPECT_TRUE(cut.vt.cursorVisible);
+    EXPECT_EQ(cut.vt.cursorStyle, 0);
+    EXPECT_EQ(cut.vt.pen, VtCell{});
+    EXPECT_EQ(cut.vt.scrollTop, 1);
+    EXPECT_EQ(cut.vt.scrollBottom, 25);
+    EXPECT_EQ(cut.vt.cursorRow, c.terminalRow);
+    EXPECT_EQ(cut.vt.cursorColumn, c.terminalColumn);
   }
 }
 

@@ -1,120 +1,67 @@
+// Raising an error below the program: to an installed catcher, or, with no ending installed,
+// the end of the process with exit code 255 and nothing written.
 #include "runtime/errors.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
-#include <string>
-
-#include "runtime/run_state.h"
+#include <cstdio>
 
 namespace lexdrill {
 namespace {
 
-struct Ending {
-  std::string output;
-  int exitCode = -1;
-};
-
-// Runs fn in a child process with standard output going to a file (redirected, so the direct
-// console output writes there), and gives what it wrote and its exit code.
-Ending EndingOf(const std::function<void()>& fn) {
-  char name[] = "/tmp/lexdrill-report-XXXXXX";
-  const int fd = mkstemp(name);
-  unlink(name);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(fd, 1);
-    fn();
-    _exit(99);  // fn was to end the process itself
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  Ending ending;
-  if (WIFEXITED(status)) ending.exitCode = WEXITSTATUS(status);
-  lseek(fd, 0, SEEK_SET);
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0)
-    ending.output.append(buffer, n);
-  close(fd);
-  return ending;
-}
-
-TEST(RaiseErrorTest, ReportBytesAndExitCodes) {
-  struct Case {
-    std::uint16_t number;
-    bool quizActive;
-    const char* output;
-    int exitCode;
-  };
-  const Case cases[] = {
-      // While the quiz runs: the full report at the drill's call site, exit code 255.
-      {4, true, "\r\nOut of DATA in module LEXDRILL at address 1000:0034\r\n", 255},
-      {62, true, "\r\nUnprintable error in module LEXDRILL at address 1000:0034\r\n", 255},
-      {0x9007, true, "\r\nOut of stack space in module LEXDRILL at address 1000:0034\r\n", 255},
-      {0x9400, true, "\r\nNo line number in module LEXDRILL at address 1000:0034\r\n", 255},
-      {0x9006, true, "\r\nSTOP in module LEXDRILL at address 1000:0034\r\n", 0},  // STOP keeps 0
-      {0x9803, true, "\r\nMS-DOS memory-arena error\r\n", 255},                   // fatal
-      // Before the quiz runs: the text alone and the exit code unchanged, or the start-up
-      // layer form with 255.
-      {0x9803, false, "MS-DOS memory-arena error", 0},
-      {0x9007, false, "Out of stack space", 0},
-      {0x9A02, false, "\r\nrun-time error R6002\r\n- floating point not loaded\r\n", 255},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.number);
-    const Ending ending = EndingOf([&] {
-      SetQuizActive(c.quizActive);
-      CallFrom(0x0034);
-      RaiseError(c.number);
-    });
-    EXPECT_EQ(ending.output, c.output);
-    EXPECT_EQ(ending.exitCode, c.exitCode);
-  }
-}
-
-TEST(RaiseErrorTest, StartupLayerErrors) {
-  struct Case {
-    std::uint8_t k;
-    const char* output;
-  };
-  const Case cases[] = {
-      {4, "\r\nrun-time error R6004\r\n- MS-DOS 2.10 or later required"},
-      {2, "\r\nrun-time error R6002\r\n- floating point not loaded\r\n"},
-  };
-  for (const Case& c : cases) {
-    const Ending ending = EndingOf([&] { StartupLayerError(c.k); });
-    EXPECT_EQ(ending.output, c.output);
-    EXPECT_EQ(ending.exitCode, 255);
-  }
-}
-
-TEST(RaiseErrorTest, AnInstalledCatcherReceivesTheNumberOnce) {
+TEST(RaiseErrorTest, TheCatcherTakesTheErrorWithItsCallSite) {
   SetQuizActive(true);
-  std::uint16_t caught = 0;
+  CallFrom(0x00A9);
+  RuntimeError caught;
   try {
     ErrorCatcher catcher;
-    RaiseError(6);
-  } catch (const CaughtError& error) {
-    caught = error.number;
+    RaiseError(error::kTypeMismatch);
+  } catch (const RuntimeError& raised) {
+    caught = raised;
   }
-  EXPECT_EQ(caught, 6);
-  // The catcher removed itself: the next error is reported and ends the run.
-  const Ending ending = EndingOf([] {
-    ErrorCatcher catcher;
-    try {
-      RaiseError(13);
-    } catch (const CaughtError&) {
-    }
-    CallFrom(0x00A9);
-    RaiseError(13);
-  });
-  EXPECT_EQ(ending.output, "\r\nType mismatch in module LEXDRILL at address 1000:00A9\r\n");
-  EXPECT_EQ(ending.exitCode, 255);
   SetQuizActive(false);
+  EXPECT_EQ(caught.number, error::kTypeMismatch);
+  EXPECT_EQ(caught.location.segment, kQuizCodeSegment);
+  EXPECT_EQ(caught.location.offset, 0x00A9);
+}
+
+TEST(RaiseErrorTest, WithoutAnEndingTheProcessEndsWith255AndWritesNothing) {
+  struct Case {
+    const char* name;
+    bool breakKey;
+    bool quizActive;
+  };
+  const Case cases[] = {
+      {"an error while the quiz runs", false, true},
+      {"an error before it runs, past an installed catcher", false, false},
+      {"Break", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(out[1], 1);
+      InstallEndings({});
+      SetQuizActive(c.quizActive);
+      if (c.breakKey) BreakProgram();
+      if (c.quizActive) RaiseError(error::kOutOfData);
+      ErrorCatcher outsideTheQuiz;  // not taken: the quiz does not run
+      RaiseError(error::kOutOfData);
+    }
+    close(out[1]);
+    char byte;
+    EXPECT_EQ(read(out[0], &byte, 1), 0);
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+  }
 }
 
 }  // namespace

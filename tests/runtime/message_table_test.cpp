@@ -9,7 +9,7 @@ namespace lexdrill {
 namespace {
 
 TEST(MessageTableTest, BlockHasTheMarkerEntriesAndEndMark) {
-  const std::span<const std::uint8_t> block = MessageBlock();
+  const std::span<const std::uint8_t> block = MessageTable();
   ASSERT_GE(block.size(), 10u);
   EXPECT_EQ(std::string(block.begin(), block.begin() + 8), "<<FMSG>>");
   // Walk the entries as the lookup does: number, text, zero byte, until 0xFFFF.

@@ -19,7 +19,7 @@ std::uint16_t RaisedBy(Fn&& fn) {
   try {
     ErrorCatcher catcher;
     std::forward<Fn>(fn)();
-  } catch (const CaughtError& caught) {
+  } catch (const RuntimeError& caught) {
     raised = caught.number;
   }
   SetQuizActive(wasActive);

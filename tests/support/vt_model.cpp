@@ -172,6 +172,10 @@ bool ControlSequence(VtModel& vt, std::string_view body) {
   const bool space = !body.empty() && body.back() == ' ';
   if (space) body.remove_suffix(1);
   const std::vector<int> values = Parameters(body);
+  if (isPrivate && !space && final == 'c' && values.size() == 1) {
+    vt.consoleCursorSize = std::max(values[0], 0);
+    return true;
+  }
   if (isPrivate)
     return !space && (final == 'h' || final == 'l') && PrivateMode(vt, values, final == 'h');
   if (space) {

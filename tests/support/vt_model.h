@@ -1,7 +1,7 @@
 // A model of an xterm-compatible terminal for tests: it interprets the bytes a program writes
 // (glyphs as UTF-8, CR, LF, BS, BEL and the CSI sequences of cursor movement, erasing,
 // inserting and deleting characters, colours, the scroll region and the cursor's visibility
-// and style) into a grid of cells.
+// and style, as xterm and as the Linux console set it) into a grid of cells.
 //
 // Pure. Whatever it does not interpret is listed in `unknown`, so that tests can insist that
 // nothing else was sent.
@@ -39,7 +39,9 @@ struct VtModel {
   int scrollBottom = 25;
   bool cursorVisible = true;
   int cursorStyle = 0;  // the DECSCUSR parameter last received
-  VtCell pen;           // colours for what is written and erased next (glyph unused)
+  // The Linux console's own cursor size (ESC [ ? n c) last received: 0 its default.
+  int consoleCursorSize = 0;
+  VtCell pen;  // colours for what is written and erased next (glyph unused)
   int bells = 0;
   std::vector<std::string> unknown;  // bytes and sequences not interpreted, as received
 
