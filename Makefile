@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 12
 
-.PHONY: all run test test-sanitize fuzz bench deps format clean
+.PHONY: all run test test-sanitize fuzz bench deps format format-check clean
 
 all: $(BUILD)/lexdrill
 
@@ -51,6 +51,10 @@ deps:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Fails when a tracked source is not formatted as .clang-format says.
+format-check:
+	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

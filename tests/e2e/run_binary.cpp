@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -72,14 +72,28 @@ std::string Fixture(const std::string& name) {
   return bytes.str();
 }
 
-RunResult RunProgram(const RunOptions& options) {
-  RunResult result;
-  int inputFd = -1;
+namespace {
+
+// A program started by Spawn: what the test holds of it.
+struct Running {
+  pid_t pid = -1;
+  std::chrono::steady_clock::time_point started;
+  int inputFd = -1;    // File input: the test's own descriptor of the file
+  int feed = -1;       // Pipe input: the writing end
+  int output = -1;     // the reading end of standard output's pipe (-1 when not a pipe)
+  int master = -1;     // the pseudo-terminal, when there is one
+  int heldSlave = -1;  // its other side, held open here
+};
+
+// Starts the program in a new session with its standard streams as the options ask.
+Running Spawn(const RunOptions& options) {
+  Running running;
   int feedPipe[2] = {-1, -1};
   if (options.inputKind == InputKind::File) {
-    inputFd = options.inputPath.empty() ? TempFileWith(options.input)
-                                        : open(options.inputPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (inputFd < 0) throw std::runtime_error("cannot open " + options.inputPath);
+    running.inputFd = options.inputPath.empty()
+                          ? TempFileWith(options.input)
+                          : open(options.inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (running.inputFd < 0) throw std::runtime_error("cannot open " + options.inputPath);
   }
   if (options.inputKind == InputKind::Pipe && pipe2(feedPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -98,13 +112,16 @@ RunResult RunProgram(const RunOptions& options) {
   const bool withTerminal =
       options.controllingTerminal || options.outputKind == OutputKind::Terminal;
   std::string slaveName;
-  const int master = withTerminal ? OpenTerminal(slaveName) : -1;
-  const int heldSlave = withTerminal ? open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (withTerminal) {
+    running.master = OpenTerminal(slaveName);
+    running.heldSlave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
 
-  const auto started = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
+  std::fflush(nullptr);
+  running.started = std::chrono::steady_clock::now();
+  running.pid = fork();
+  if (running.pid < 0) throw std::runtime_error("fork failed");
+  if (running.pid == 0) {
     setsid();  // no controlling terminal, unless the test asks for one
     if (withTerminal) {
       // The first terminal a new session opens becomes its controlling terminal.
@@ -118,7 +135,7 @@ RunResult RunProgram(const RunOptions& options) {
     }
     switch (options.inputKind) {
       case InputKind::File:
-        dup2(inputFd, 0);
+        dup2(running.inputFd, 0);
         break;
       case InputKind::Pipe:
         dup2(feedPipe[0], 0);
@@ -151,104 +168,128 @@ RunResult RunProgram(const RunOptions& options) {
   }
 
   close(outPipe[1]);
-  if (options.outputKind == OutputKind::BrokenPipe) close(outPipe[0]);
+  running.output = outPipe[0];
+  if (options.outputKind == OutputKind::BrokenPipe) {
+    close(running.output);
+    running.output = -1;
+  }
   if (options.inputKind == InputKind::Pipe) {
     close(feedPipe[0]);
-    // The whole input, then the end (the pipe buffer holds more than any test feeds at once;
-    // larger inputs are written while the output is read below).
+    running.feed = feedPipe[1];
   }
+  return running;
+}
 
+// Feeds the input (with its pause) and collects standard output and the terminal's bytes
+// until the output is closed and the input fed, or the time runs out.
+void Pump(const RunOptions& options, Running& running, RunResult& result) {
   std::size_t fed = 0;
-  const auto deadline = started + options.timeout;
-  bool outputOpen = options.outputKind != OutputKind::BrokenPipe;
+  const auto deadline = running.started + options.timeout;
   std::chrono::steady_clock::time_point pauseEnd{};
   bool paused = false;
-  while (outputOpen || (feedPipe[1] >= 0)) {
+  while (running.output >= 0 || running.feed >= 0) {
     const auto now = std::chrono::steady_clock::now();
-    if (feedPipe[1] >= 0 && !paused && fed >= options.pauseAfter) {
+    if (running.feed >= 0 && !paused && fed >= options.pauseAfter) {
       paused = true;
       pauseEnd = now + options.pause;
     }
-    const bool feeding = feedPipe[1] >= 0 && (!paused || now >= pauseEnd);
+    const bool feeding = running.feed >= 0 && (!paused || now >= pauseEnd);
     pollfd fds[3];
     int count = 0;
-    if (outputOpen) fds[count++] = {outPipe[0], POLLIN, 0};
-    if (feeding) fds[count++] = {feedPipe[1], POLLOUT, 0};
-    if (master >= 0) fds[count++] = {master, POLLIN, 0};
+    if (running.output >= 0) fds[count++] = {running.output, POLLIN, 0};
+    if (feeding) fds[count++] = {running.feed, POLLOUT, 0};
+    if (running.master >= 0) fds[count++] = {running.master, POLLIN, 0};
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0) {
       result.timedOut = true;
-      kill(child, SIGKILL);
+      kill(running.pid, SIGKILL);
       break;
     }
-    if (feedPipe[1] >= 0 && !feeding) {
+    if (running.feed >= 0 && !feeding) {
       left = std::min(left, std::chrono::ceil<std::chrono::milliseconds>(pauseEnd - now));
     }
     if (poll(fds, count, static_cast<int>(left.count())) < 0) continue;
     for (int i = 0; i < count; ++i) {
-      if (fds[i].fd == master && (fds[i].revents & POLLIN)) {
-        ReadTerminal(master, result.terminal, std::chrono::milliseconds(0));
+      if (fds[i].fd == running.master && (fds[i].revents & POLLIN)) {
+        ReadTerminal(running.master, result.terminal, std::chrono::milliseconds(0));
       }
-      if (fds[i].fd == outPipe[0] && (fds[i].revents & (POLLIN | POLLHUP))) {
+      if (fds[i].fd == running.output && (fds[i].revents & (POLLIN | POLLHUP))) {
         char buffer[65536];
-        const ssize_t n = read(outPipe[0], buffer, sizeof buffer);
+        const ssize_t n = read(running.output, buffer, sizeof buffer);
         if (n > 0) {
           result.output.append(buffer, static_cast<std::size_t>(n));
         } else {
-          outputOpen = false;
+          close(running.output);
+          running.output = -1;
         }
       }
-      if (fds[i].fd == feedPipe[1] && (fds[i].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      if (fds[i].fd == running.feed && (fds[i].revents & (POLLOUT | POLLERR | POLLHUP))) {
         // Up to the pause, while it is still to come.
         const std::size_t end = !paused && options.pauseAfter < options.input.size()
                                     ? options.pauseAfter
                                     : options.input.size();
-        const ssize_t n = fed < end ? write(feedPipe[1], options.input.data() + fed, end - fed) : 0;
+        const ssize_t n =
+            fed < end ? write(running.feed, options.input.data() + fed, end - fed) : 0;
         if (n > 0) fed += static_cast<std::size_t>(n);
         if (n <= 0 || fed == options.input.size()) {
-          close(feedPipe[1]);
-          feedPipe[1] = -1;
+          close(running.feed);
+          running.feed = -1;
         }
       }
     }
   }
-  if (outputOpen || options.outputKind != OutputKind::BrokenPipe) close(outPipe[0]);
-  if (feedPipe[1] >= 0) close(feedPipe[1]);
+  if (running.output >= 0) close(running.output);
+  if (running.feed >= 0) close(running.feed);
+  running.output = running.feed = -1;
+}
 
+// Waits for the program's end (killing it at the deadline) and collects its status, its use
+// of the machine, the terminal's last bytes and how far it read its input file.
+void Reap(const RunOptions& options, Running& running, RunResult& result) {
+  const auto deadline = running.started + options.timeout;
   int status = 0;
   rusage usage{};
   for (;;) {
-    const pid_t done = wait4(child, &status, WNOHANG, &usage);
-    if (done == child) break;
+    const pid_t done = wait4(running.pid, &status, WNOHANG, &usage);
+    if (done == running.pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       result.timedOut = true;
-      kill(child, SIGKILL);
-      wait4(child, &status, 0, &usage);
+      kill(running.pid, SIGKILL);
+      wait4(running.pid, &status, 0, &usage);
       break;
     }
-    if (master >= 0) {
-      ReadTerminal(master, result.terminal, std::chrono::milliseconds(2));
+    if (running.master >= 0) {
+      ReadTerminal(running.master, result.terminal, std::chrono::milliseconds(2));
     } else {
       usleep(2000);
     }
   }
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - started);
+      std::chrono::steady_clock::now() - running.started);
   result.maxResidentKiB = usage.ru_maxrss;
   result.minorFaults = usage.ru_minflt;
-  if (master >= 0) {
+  if (running.master >= 0) {
     // The last bytes may still be on their way through the terminal.
-    while (ReadTerminal(master, result.terminal, std::chrono::milliseconds(50))) {
+    while (ReadTerminal(running.master, result.terminal, std::chrono::milliseconds(50))) {
     }
-    close(heldSlave);
-    close(master);
+    close(running.heldSlave);
+    close(running.master);
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  if (inputFd >= 0) {
-    result.inputConsumed = lseek(inputFd, 0, SEEK_CUR);
-    close(inputFd);
+  if (running.inputFd >= 0) {
+    result.inputConsumed = lseek(running.inputFd, 0, SEEK_CUR);
+    close(running.inputFd);
   }
+}
+
+}  // namespace
+
+RunResult RunProgram(const RunOptions& options) {
+  RunResult result;
+  Running running = Spawn(options);
+  Pump(options, running, result);
+  Reap(options, running, result);
   return result;
 }
 
