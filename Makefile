@@ -5,6 +5,9 @@ SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 12
+# Warnings as errors (ON or OFF): off by default; CI exports WERROR=ON. The sanitizer and fuzz
+# builds always have it on.
+WERROR     ?= OFF
 
 .PHONY: all run test test-sanitize fuzz bench deps format clean
 
@@ -13,7 +16,8 @@ all: $(BUILD)/lexdrill
 # The drill alone needs only a compiler and cmake: a first configure leaves the tests out
 # (`make test` turns them on in the same build directory).
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=OFF
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=OFF \
+	  -DLEXDRILL_WERROR=$(WERROR)
 
 $(BUILD)/lexdrill: $(BUILD)/CMakeCache.txt FORCE
 	cmake --build $(BUILD) -j $(JOBS) --target lexdrill
@@ -23,14 +27,15 @@ run: $(BUILD)/lexdrill
 
 # Every test: unit tests and end-to-end tests (redirected streams and tmux).
 test: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=ON \
+	  -DLEXDRILL_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 120
 
 # The same tests, built with clang and the address and undefined-behaviour sanitizers.
 test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-	  -DLEXDRILL_SANITIZE=ON -DLEXDRILL_TESTS=ON
+	  -DLEXDRILL_SANITIZE=ON -DLEXDRILL_TESTS=ON -DLEXDRILL_WERROR=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -39,7 +44,7 @@ test-sanitize: deps
 # A bounded run of every fuzz target (FUZZ_SECONDS each); see fuzz/README.md to run longer.
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DLEXDRILL_TESTS=OFF -DLEXDRILL_FUZZ=ON
+	  -DLEXDRILL_TESTS=OFF -DLEXDRILL_FUZZ=ON -DLEXDRILL_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_BUILD=$(FUZZ_BUILD) bash fuzz/run-all
 
