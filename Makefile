@@ -3,13 +3,17 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+RELEASE_BUILD ?= build-release
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 12
 # Warnings as errors (ON or OFF): off by default; CI exports WERROR=ON. The sanitizer and fuzz
 # builds always have it on.
 WERROR     ?= OFF
+# make install: where to (PREFIX), staged under DESTDIR when given.
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all run test test-sanitize fuzz bench deps format clean
+.PHONY: all run test test-sanitize fuzz bench release install deps format clean
 
 all: $(BUILD)/lexdrill
 
@@ -25,7 +29,8 @@ $(BUILD)/lexdrill: $(BUILD)/CMakeCache.txt FORCE
 run: $(BUILD)/lexdrill
 	@./$(BUILD)/lexdrill
 
-# Every test: unit tests and end-to-end tests (redirected streams and tmux).
+# Every test: unit tests, end-to-end tests (redirected streams and tmux), and the install and
+# manual page checks.
 test: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=ON \
 	  -DLEXDRILL_WERROR=$(WERROR)
@@ -51,6 +56,19 @@ fuzz: deps
 bench: deps
 	bash bench/run
 
+# The Release build that install takes, in a directory of its own so that the test build is
+# left as it is. It is configured once (and again for another WERROR), so that a later
+# `sudo make install` leaves the build directory to its owner.
+release:
+	@grep -qsx 'LEXDRILL_WERROR:BOOL=$(WERROR)' $(RELEASE_BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DLEXDRILL_TESTS=OFF \
+	    -DLEXDRILL_WERROR=$(WERROR)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# bin/lexdrill (stripped) and the manual page under PREFIX, staged under DESTDIR when given.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
+
 deps:
 	@bash scripts/install-deps
 
@@ -58,6 +76,6 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD)
 
 FORCE:
