@@ -13,7 +13,7 @@ WERROR     ?= OFF
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all run test test-sanitize fuzz bench release install deps format clean
+.PHONY: all run test test-sanitize fuzz bench release install package deps format clean
 
 all: $(BUILD)/lexdrill
 
@@ -29,8 +29,8 @@ $(BUILD)/lexdrill: $(BUILD)/CMakeCache.txt FORCE
 run: $(BUILD)/lexdrill
 	@./$(BUILD)/lexdrill
 
-# Every test: unit tests, end-to-end tests (redirected streams and tmux), and the install and
-# manual page checks.
+# Every test: unit tests, end-to-end tests (redirected streams and tmux), and the install,
+# package and manual page checks.
 test: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=ON \
 	  -DLEXDRILL_WERROR=$(WERROR)
@@ -56,7 +56,7 @@ fuzz: deps
 bench: deps
 	bash bench/run
 
-# The Release build that install takes, in a directory of its own so that the test build is
+# The Release build that install and package take, in a directory of its own so that the test build is
 # left as it is. It is configured once (and again for another WERROR), so that a later
 # `sudo make install` leaves the build directory to its owner.
 release:
@@ -68,6 +68,10 @@ release:
 # bin/lexdrill (stripped) and the manual page under PREFIX, staged under DESTDIR when given.
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, lexdrill_<version>_<arch>.deb in $(RELEASE_BUILD)/.
+package: release
+	cmake --build $(RELEASE_BUILD) --target package
 
 deps:
 	@bash scripts/install-deps
