@@ -13,17 +13,17 @@ WERROR     ?= OFF
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all run test test-sanitize fuzz bench release install package deps format clean
+.PHONY: all run test test-sanitize fuzz bench release install package deps-build format clean
 
 all: $(BUILD)/lexdrill
 
 # The drill alone needs only a compiler and cmake: a first configure leaves the tests out
 # (`make test` turns them on in the same build directory).
-$(BUILD)/CMakeCache.txt:
+$(BUILD)/CMakeCache.txt: | deps-build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=OFF \
 	  -DLEXDRILL_WERROR=$(WERROR)
 
-$(BUILD)/lexdrill: $(BUILD)/CMakeCache.txt FORCE
+$(BUILD)/lexdrill: $(BUILD)/CMakeCache.txt FORCE | deps-build
 	cmake --build $(BUILD) -j $(JOBS) --target lexdrill
 
 run: $(BUILD)/lexdrill
@@ -31,14 +31,16 @@ run: $(BUILD)/lexdrill
 
 # Every test: unit tests, end-to-end tests (redirected streams and tmux), and the install,
 # package and manual page checks.
-test: deps
+test:
+	@bash scripts/install-deps test package
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=ON \
 	  -DLEXDRILL_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 120
 
 # The same tests, built with clang and the address and undefined-behaviour sanitizers.
-test-sanitize: deps
+test-sanitize:
+	@bash scripts/install-deps test sanitize package
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 	  -DLEXDRILL_SANITIZE=ON -DLEXDRILL_TESTS=ON -DLEXDRILL_WERROR=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
@@ -47,19 +49,21 @@ test-sanitize: deps
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # A bounded run of every fuzz target (FUZZ_SECONDS each); see fuzz/README.md to run longer.
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps build fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DLEXDRILL_TESTS=OFF -DLEXDRILL_FUZZ=ON -DLEXDRILL_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_BUILD=$(FUZZ_BUILD) bash fuzz/run-all
 
-bench: deps
+bench:
+	@bash scripts/install-deps bench
 	bash bench/run
 
-# The Release build that install and package take, in a directory of its own so that the test build is
-# left as it is. It is configured once (and again for another WERROR), so that a later
+# The Release build that install and package take, in a directory of its own so that the test
+# build is left as it is. It is configured once (and again for another WERROR), so that a later
 # `sudo make install` leaves the build directory to its owner.
-release:
+release: | deps-build
 	@grep -qsx 'LEXDRILL_WERROR:BOOL=$(WERROR)' $(RELEASE_BUILD)/CMakeCache.txt || \
 	  cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DLEXDRILL_TESTS=OFF \
 	    -DLEXDRILL_WERROR=$(WERROR)
@@ -71,10 +75,11 @@ install: release
 
 # The Debian package, lexdrill_<version>_<arch>.deb in $(RELEASE_BUILD)/.
 package: release
+	@bash scripts/install-deps package
 	cmake --build $(RELEASE_BUILD) --target package
 
-deps:
-	@bash scripts/install-deps
+deps-build:
+	@bash scripts/install-deps build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
