@@ -3,60 +3,94 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+RELEASE_BUILD ?= build-release
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 12
+# Warnings as errors (ON or OFF): off by default; CI exports WERROR=ON. The sanitizer and fuzz
+# builds always have it on.
+WERROR     ?= OFF
+# make install: where to (PREFIX), staged under DESTDIR when given.
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all run test test-sanitize fuzz bench deps format format-check clean
+.PHONY: all run test test-sanitize fuzz bench release install package deps-build format \
+  format-check clean
 
 all: $(BUILD)/lexdrill
 
 # The drill alone needs only a compiler and cmake: a first configure leaves the tests out
 # (`make test` turns them on in the same build directory).
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=OFF
+$(BUILD)/CMakeCache.txt: | deps-build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=OFF \
+	  -DLEXDRILL_WERROR=$(WERROR)
 
-$(BUILD)/lexdrill: $(BUILD)/CMakeCache.txt FORCE
+$(BUILD)/lexdrill: $(BUILD)/CMakeCache.txt FORCE | deps-build
 	cmake --build $(BUILD) -j $(JOBS) --target lexdrill
 
 run: $(BUILD)/lexdrill
 	@./$(BUILD)/lexdrill
 
-# Every test: unit tests and end-to-end tests (redirected streams and tmux).
-test: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=ON
+# Every test: unit tests, end-to-end tests (redirected streams and tmux), and the install,
+# package and manual page checks.
+test:
+	@bash scripts/install-deps test package
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=ON \
+	  -DLEXDRILL_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 120
 
 # The same tests, built with clang and the address and undefined-behaviour sanitizers.
-test-sanitize: deps
+test-sanitize:
+	@bash scripts/install-deps test sanitize package
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-	  -DLEXDRILL_SANITIZE=ON -DLEXDRILL_TESTS=ON
+	  -DLEXDRILL_SANITIZE=ON -DLEXDRILL_TESTS=ON -DLEXDRILL_WERROR=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # A bounded run of every fuzz target (FUZZ_SECONDS each); see fuzz/README.md to run longer.
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps build fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DLEXDRILL_TESTS=OFF -DLEXDRILL_FUZZ=ON
+	  -DLEXDRILL_TESTS=OFF -DLEXDRILL_FUZZ=ON -DLEXDRILL_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_BUILD=$(FUZZ_BUILD) bash fuzz/run-all
 
-bench: deps
+bench:
+	@bash scripts/install-deps bench
 	bash bench/run
 
-deps:
-	@bash scripts/install-deps
+# The Release build that install and package take, in a directory of its own so that the test
+# build is left as it is. It is configured once (and again for another WERROR), so that a later
+# `sudo make install` leaves the build directory to its owner.
+release: | deps-build
+	@grep -qsx 'LEXDRILL_WERROR:BOOL=$(WERROR)' $(RELEASE_BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DLEXDRILL_TESTS=OFF \
+	    -DLEXDRILL_WERROR=$(WERROR)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# bin/lexdrill (stripped) and the manual page under PREFIX, staged under DESTDIR when given.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, lexdrill_<version>_<arch>.deb in $(RELEASE_BUILD)/.
+package: release
+	@bash scripts/install-deps package
+	cmake --build $(RELEASE_BUILD) --target package
+
+deps-build:
+	@bash scripts/install-deps build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 # Fails when a tracked source is not formatted as .clang-format says.
 format-check:
+	@bash scripts/install-deps format
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD)
 
 FORCE:

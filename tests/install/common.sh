@@ -1,0 +1,60 @@
+# Shared by the install, package and manual page checks (sourced, not run).
+
+# fail MESSAGE...: the check's verdict, on standard error.
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A scratch directory for the whole check, removed when it ends.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/lexdrill-install.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# cache_value BUILD KEY: the value of KEY in BUILD's CMakeCache.txt.
+cache_value() {
+  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+
+# run_transcript BINARY FIXTURES: a whole drill from the all-right answers, detached from any
+# terminal, with no environment but PATH and from /, so that nothing of the checkout or of the
+# caller's settings helps it. Its output must be the fixture byte for byte, with exit code 0
+# and nothing on standard error.
+run_transcript() {
+  local binary fixtures status=0
+  binary=$(realpath "$1")
+  fixtures=$(realpath "$2")
+  (cd / && env -i PATH=/usr/bin:/bin setsid --wait "$binary" \
+    <"$fixtures/all_right.in" >"$scratch/transcript.out" 2>"$scratch/transcript.err") ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "$binary exited with $status on all_right.in"
+  cmp "$scratch/transcript.out" "$fixtures/all_right.out" ||
+    fail "$binary: the transcript differs from all_right.out"
+  [ ! -s "$scratch/transcript.err" ] ||
+    fail "$binary wrote to standard error: $(head -c 300 "$scratch/transcript.err")"
+}
+
+# check_stripped BINARY EXPECTED: EXPECTED is yes (no symbol table left) or no (symbols kept).
+check_stripped() {
+  local actual=no sections
+  sections=$(readelf --section-headers --wide "$1")
+  grep -q '\.symtab' <<<"$sections" || actual=yes
+  [ "$actual" = "$2" ] || fail "$1: stripped is $actual, expected $2"
+}
+
+# check_mode PATH MODE: the file's permission bits, in octal.
+check_mode() {
+  local actual
+  actual=$(stat -c %a "$1")
+  [ "$actual" = "$2" ] || fail "$1 has mode $actual, expected $2"
+}
+
+# check_files ROOT PATH...: the files (and links) under ROOT are exactly the PATHs given,
+# relative to ROOT; directories do not count.
+check_files() {
+  local root=$1 actual expected
+  shift
+  actual=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+  expected=$(printf '%s\n' "$@" | LC_ALL=C sort)
+  [ "$actual" = "$expected" ] ||
+    fail "files under $root:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
+}

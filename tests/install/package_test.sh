@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The Debian package, checked from the outside with dpkg-deb.
+#
+#   package_test.sh BUILD FIXTURES [DEB]
+#       checks DEB, which `make package` made from BUILD; without DEB, first makes one from
+#       BUILD with cpack into a scratch directory
+#
+# Its name, its control fields (Depends computed from the binary), its contents (the binary and
+# the gzipped manual page, nothing else but directories), and the unpacked binary running a
+# whole drill from a transcript. CPACK names the cpack to use (default: the one on PATH).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+[ $# -eq 2 ] || [ $# -eq 3 ] || fail "usage: package_test.sh BUILD FIXTURES [DEB]"
+build=$1
+fixtures=$2
+deb=${3:-}
+for tool in dpkg dpkg-deb dpkg-shlibdeps readelf gzip; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps package)"
+done
+version=$(cache_value "$build" CMAKE_PROJECT_VERSION)
+build_type=$(cache_value "$build" CMAKE_BUILD_TYPE)
+arch=$(dpkg --print-architecture)
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+
+if [ -z "$deb" ]; then
+  "${CPACK:-cpack}" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" \
+    >"$scratch/cpack.log" 2>&1 || fail "cpack failed:"$'\n'"$(cat "$scratch/cpack.log")"
+  deb=$(find "$scratch/out" -maxdepth 1 -name '*.deb')
+fi
+[ -f "$deb" ] || fail "no package: ${deb:-nothing made}"
+[ "$(basename "$deb")" = "lexdrill_${version}_${arch}.deb" ] ||
+  fail "the package is named $(basename "$deb")"
+
+# Control fields.
+field() { dpkg-deb --field "$deb" "$1"; }
+expect_field() {
+  local actual
+  actual=$(field "$1")
+  [ "$actual" = "$2" ] || fail "control field $1 is '$actual', expected '$2'"
+}
+expect_field Package lexdrill
+expect_field Version "$version"
+expect_field Architecture "$arch"
+expect_field Maintainer "lexdrill developers <dev@lexdrill.invalid>"
+expect_field Section games
+expect_field Priority optional
+# Depends comes from dpkg-shlibdeps: the C library, with the lowest version the symbols the
+# binary uses need; nothing here spells it out.
+depends=$(field Depends)
+[[ $depends =~ (^|, )libc6\ \(\>=\ [0-9][0-9.]*\)(,|$) ]] ||
+  fail "Depends is '$depends', expected libc6 with a version from dpkg-shlibdeps"
+[[ $(field Installed-Size) =~ ^[0-9]+$ ]] || fail "no Installed-Size"
+# The description: a one-line summary, then the long text as continuation lines, each short
+# enough for an 80-column package list.
+mapfile -t description < <(field Description)
+[ ${#description[@]} -ge 2 ] || fail "the description has no long text"
+[ -n "${description[0]}" ] || fail "the description has no summary line"
+for line in "${description[@]}"; do
+  [ ${#line} -lt 80 ] || fail "description line '$line' is 80 columns or more"
+done
+for line in "${description[@]:1}"; do
+  [[ $line =~ ^\ [^\ ] ]] || fail "description line '$line' is not a continuation line"
+done
+
+# Contents: every entry owned by root, the two files with their modes, only directories beside.
+listing=$(dpkg-deb --contents "$deb")
+files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$listing")
+expected_files=$'-rwxr-xr-x root/root ./usr/bin/lexdrill\n'
+expected_files+='-rw-r--r-- root/root ./usr/share/man/man1/lexdrill.1.gz'
+[ "$files" = "$expected_files" ] ||
+  fail "the package holds:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected_files"
+awk '$2 != "root/root" { exit 1 }' <<<"$listing" || fail "entries not owned by root:"$'\n'"$listing"
+
+# Unpacked: the page is the configured one as gzip -9n makes it, and the binary runs.
+dpkg-deb --extract "$deb" "$scratch/root"
+gzip -9n -c "$build/man/lexdrill.1" >"$scratch/expected.1.gz"
+cmp "$scratch/root/usr/share/man/man1/lexdrill.1.gz" "$scratch/expected.1.gz" ||
+  fail "the packaged manual page is not the configured page gzipped with -9n"
+stripped=no
+[ "$build_type" = Release ] && stripped=yes
+check_stripped "$scratch/root/usr/bin/lexdrill" "$stripped"
+run_transcript "$scratch/root/usr/bin/lexdrill" "$fixtures"
+echo "package_test: $(basename "$deb") (Depends: $depends) is complete and runs"
