@@ -322,12 +322,14 @@ Faulted<ExtendedBits> SumOf(ExtendedBits a, ExtendedBits b, bool subtract) {
 }
 
 // One step of long division: the remainder doubled (its 65th bit in the carry), the next
-// quotient bit, and the divisor taken off when it is 1.
-bool DivisionStep(std::uint64_t& remainder, std::uint64_t divisor) {
-  const bool carry = (remainder >> 63) != 0;
+// quotient bit, and the divisor taken off when it is 1 (with the carry the difference wraps to
+// the right value). Without a branch: the quotient bits are as good as random, and a
+// mispredicted branch on each would make a division several times slower.
+std::uint64_t DivisionStep(std::uint64_t& remainder, std::uint64_t divisor) {
+  const std::uint64_t carry = remainder >> 63;
   remainder <<= 1;
-  const bool bit = carry || remainder >= divisor;
-  if (bit) remainder -= divisor;  // with the carry the difference wraps to the right value
+  const std::uint64_t bit = carry | (remainder >= divisor ? 1U : 0U);
+  remainder -= divisor & (0 - bit);
   return bit;
 }
 
@@ -417,9 +419,10 @@ Faulted<ExtendedBits> Divide(ExtendedBits a, ExtendedBits b) {
     remainder -= divisor;
   }
   std::uint64_t quotient = 1;
-  for (int i = 0; i < 63; ++i)
-    quotient = (quotient << 1) | (DivisionStep(remainder, divisor) ? 1U : 0U);
-  const std::uint64_t next = DivisionStep(remainder, divisor) ? kIntegerBit : 0;
+  for (int i = 0; i < 63; ++i) {
+    quotient = (quotient << 1) | DivisionStep(remainder, divisor);
+  }
+  const std::uint64_t next = DivisionStep(remainder, divisor) << 63;
   return Finish(negative, exponent, {quotient, next | (remainder != 0 ? 1U : 0U)});
 }
 
