@@ -346,10 +346,12 @@ Faulted<ExtendedBits> FromSingleBits(std::uint32_t bits) {
     return {Quieted(nan), IsSignalling(nan) ? fault::kInvalid : std::uint8_t{0}};
   }
   if (field == 0 && fraction == 0) return {Zero(negative)};
-  // A subnormal single is fraction * 2^-149, normal in the wider exponent range.
+  // The single is significand * 2^(field - 127 - 23), a subnormal's field 0 counting as 1 (it
+  // becomes a normal Extended). The exponent is that of the significand's top bit, at bit
+  // 63 - shift.
   const std::uint64_t significand = field == 0 ? fraction : (fraction | 0x800000);
   const int shift = std::countl_zero(significand);
-  const int exponent = (field == 0 ? 1 : field) - kSingleFormat.maxExponent + 40 - shift;
+  const int exponent = (field == 0 ? 1 : field) - kSingleFormat.maxExponent - 23 + (63 - shift);
   return {
       {significand << shift, static_cast<std::uint16_t>(SignField(negative) | (exponent + kBias))}};
 }
