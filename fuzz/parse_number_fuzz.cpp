@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "platform/floating_point.h"
 #include "quiz/parse_number.h"
 #include "runtime/errors.h"
+#include "runtime/single.h"
 #include "support/raise_capture.h"
 
 namespace lexdrill {
@@ -20,11 +20,12 @@ struct Outcome {
   ParsedNumber parsed;
 };
 
-Outcome Parse(std::string_view text, std::size_t start) {
+Outcome Parse(std::string_view text, std::size_t start, ArithmeticUnit unit) {
   Outcome outcome;
-  platform::InstallFloatingPoint();
+  SelectArithmetic(unit);
   outcome.raised = testing::RaisedBy([&] { outcome.parsed = ParseNumber(text, start); });
-  platform::ShutDownFloatingPoint();
+  ShutDownArithmetic();
+  SelectArithmetic(ArithmeticUnit::Software);
   return outcome;
 }
 
@@ -65,11 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::size_t start = data[0];
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  const Outcome outcome = Parse(text, start);
+  const Outcome outcome = Parse(text, start, ArithmeticUnit::Software);
   CheckParsed(text, start, outcome);
+  // The 80-bit unit reads every text to the same value, or to the same error.
+  if (CoprocessorAvailable()) {
+    FUZZ_CHECK(Same(Parse(text, start, ArithmeticUnit::Coprocessor), outcome));
+  }
   if (outcome.raised != 0) return 0;
   // The bytes after the number text play no part: cut there, the text reads the same.
   const std::string kept(text.substr(0, outcome.parsed.end));
-  FUZZ_CHECK(Same(Parse(kept, start), outcome));
+  FUZZ_CHECK(Same(Parse(kept, start, ArithmeticUnit::Software), outcome));
   return 0;
 }

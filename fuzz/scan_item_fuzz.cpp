@@ -1,5 +1,6 @@
-// ScanItem on arbitrary bytes, under the floating-point settings the drill runs with.
+// ScanItem on arbitrary bytes.
 // Input: the start position (one byte), the item kind (low bit of one byte), then the text.
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -7,7 +8,6 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "platform/floating_point.h"
 #include "quiz/scan_item.h"
 #include "runtime/errors.h"
 #include "support/raise_capture.h"
@@ -37,8 +37,9 @@ void CheckScanned(std::string_view text, std::size_t start, ItemKind kind,
   }
 
   if (kind == ItemKind::Number) {
-    FUZZ_CHECK(std::isfinite(scanned.number));
-    FUZZ_CHECK(std::fabs(scanned.number) <= FLT_MAX);
+    const float number = std::bit_cast<float>(scanned.number.Bits());
+    FUZZ_CHECK(std::isfinite(number));
+    FUZZ_CHECK(std::fabs(number) <= FLT_MAX);
     return;
   }
   // A text item is a piece of the scanned text: from its first non-blank byte (after the
@@ -70,9 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
 
   ScannedItem scanned;
-  platform::InstallFloatingPoint();
   const std::uint16_t raised = testing::RaisedBy([&] { scanned = ScanItem(text, start, kind); });
-  platform::ShutDownFloatingPoint();
   if (raised != 0) {
     // Only a number item can fail, with the number errors.
     FUZZ_CHECK(kind == ItemKind::Number);

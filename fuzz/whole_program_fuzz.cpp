@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "platform/floating_point.h"
 #include "platform/process.h"
+#include "runtime/single.h"
 #include "runtime/startup.h"
 
 namespace lexdrill {
@@ -91,8 +91,8 @@ Run RunProgram(std::string_view input) {
   } catch (const ProcessEnded& ended) {
     run.exitCode = ended.code;
   }
-  // The drill's arithmetic runs with faults unmasked; the fuzzer's own code must not.
-  platform::ShutDownFloatingPoint();
+  // The fuzzer's own code runs with the system's floating-point settings.
+  ShutDownArithmetic();
   Restore(savedInput, 0);
   Restore(savedOutput, 1);
 

@@ -40,7 +40,7 @@ struct InputFlags {
 struct InputItem {
   ItemKind kind = ItemKind::Text;
   std::optional<TempString> text;
-  Single number = 0;
+  Single number;
 };
 
 // Writes the prompt and "? ", reads a line, and takes one item per entry of items. A line that

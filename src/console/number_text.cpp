@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-// The conversion works on the bits of the value with integer arithmetic only: the program runs
-// with x87 faults unmasked, and a printed number must never raise one.
+// The conversion works on the bits of the value with integer arithmetic only: it is exact, the
+// same on every processor, and a printed number can never raise an arithmetic fault.
 
 namespace lexdrill {
 namespace {
@@ -182,8 +182,7 @@ void WriteExponent(TextWriter& out, const DecimalDigits& number) {
 }  // namespace
 
 NumberTextBuffer NumberText(Single value) {
-  static_assert(sizeof(Single) == sizeof(std::uint32_t) && std::numeric_limits<Single>::is_iec559);
-  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t bits = value.Bits();
   const bool negative = (bits >> 31) != 0;
   const std::uint32_t biasedExponent = (bits >> 23) & 0xFF;
   const std::uint32_t fraction = bits & 0x7FFFFF;

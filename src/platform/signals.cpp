@@ -23,6 +23,7 @@ constexpr int kEndingSignals[] = {
     SIGBUS,
     SIGILL,
     SIGABRT,
+    SIGFPE,
 #endif
 };
 constexpr int kGuardedCount = sizeof(kEndingSignals) / sizeof(kEndingSignals[0]) + 3;

@@ -47,6 +47,7 @@ constexpr std::string_view kCorrectAnswerIs = "THE CORRECT ANSWER IS:";
 constexpr std::string_view kYourScoreIs = "YOUR SCORE IS ";
 constexpr std::string_view kPercentSign = "%";
 constexpr std::string_view kEmpty = "";
+constexpr Single kHalf = Single::FromBits(0x3F000000);  // 0.5
 
 // Asks for one text item and stores it in answer.
 void AskAnswer(DrillVariables& v) {
@@ -61,7 +62,7 @@ void AskPair(DrillVariables& v) {
   ReadItem(DataStore(), v.readPosition, v.spanishText);
   CallFrom(site::kReadEnglish);
   ReadItem(DataStore(), v.readPosition, v.englishText);
-  v.wrongTries = 0;
+  v.wrongTries = Store(0);
   for (;;) {
     // Show the Spanish text.
     CallFrom(site::kPrintSpanish);
@@ -89,10 +90,10 @@ void AskPair(DrillVariables& v) {
       PrintText(v.feedbackTexts[k].View(), PrintSeparator::Semicolon);
       CallFrom(site::kCountWrongTry);
       v.wrongTries = Store(Widen(v.wrongTries) + 1);
-      if (v.wrongTries == 1) continue;
+      if (Widen(v.wrongTries) == 1) continue;
       CallFrom(site::kPrintEnglish);
       PrintText(v.englishText.View(), PrintSeparator::End);
-      v.wrongTries = 2;
+      v.wrongTries = Store(2);
       break;
     }
   }
@@ -105,7 +106,7 @@ Single ScoreRatio(Single points, Single pairCount) {
 }
 
 Single ShownPercentage(Single ratio) {
-  return Store(Floor(Widen(ratio) * 100 + 0.5L));
+  return Store(Floor(Widen(ratio) * 100 + Widen(kHalf)));
 }
 
 void RunDrill(DrillVariables& v) {
@@ -119,7 +120,7 @@ void RunDrill(DrillVariables& v) {
   PrintText(kEmpty, PrintSeparator::End);
   CallFrom(site::kReadPairCount);
   ReadItem(DataStore(), v.readPosition, v.pairCount);
-  v.points = 0;
+  v.points = Store(0);
   CallFrom(site::kSetTryAgain);
   v.feedbackTexts[0].Assign(kTryAgain);
   CallFrom(site::kSetCorrectAnswer);
@@ -129,7 +130,7 @@ void RunDrill(DrillVariables& v) {
 
   // The pair loop: the limit taken once, the test before every pass.
   v.pairLimit = v.pairCount;
-  v.pairIndex = 1;
+  v.pairIndex = Store(1);
   while (!(Widen(v.pairIndex) > Widen(v.pairLimit))) {
     AskPair(v);
     CallFrom(site::kNextPair);
@@ -148,7 +149,7 @@ void RunDrill(DrillVariables& v) {
 
   // The closing pause: 500 passes of an empty counted loop.
   CallFrom(site::kPause);
-  for (v.delayCounter = 1; !(Widen(v.delayCounter) > 500);
+  for (v.delayCounter = Store(1); !(Widen(v.delayCounter) > 500);
        v.delayCounter = Store(Widen(v.delayCounter) + 1)) {
   }
   CallFrom(site::kEnd);

@@ -13,17 +13,17 @@ namespace lexdrill {
 // The drill's variables: program-wide, cleared at start (numbers 0, texts empty).
 struct DrillVariables {
   StringValue title;
-  Single pairCount = 0;
-  Single points = 0;
+  Single pairCount;
+  Single points;
   std::array<StringValue, 3> feedbackTexts;
-  Single pairLimit = 0;
-  Single pairIndex = 0;
+  Single pairLimit;
+  Single pairIndex;
   StringValue spanishText;
   StringValue englishText;
-  Single wrongTries = 0;
+  Single wrongTries;
   StringValue answer;
-  Single ratio = 0;
-  Single delayCounter = 0;
+  Single ratio;
+  Single delayCounter;
   ReadPosition readPosition;  // the vocabulary's one read position
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <cstdint>
 
 #include "runtime/errors.h"
@@ -23,26 +22,34 @@ constexpr int kLowestPower = -346;
 constexpr int kHighestPower = 314;
 constexpr std::uint64_t kLargest32 = 0xFFFFFFFF;
 
-// Nothing here may fault under the drill's floating-point settings (invalid operation,
-// division by zero and overflow unmasked), so powers of ten are built from exact ones and
-// every magnitude is checked before it is narrowed.
+// Nothing here may fault (an arithmetic fault would raise its own error), so powers of ten
+// are built from exact ones and every magnitude is checked before it is narrowed.
 constexpr int kLargestExactPower = 27;  // 10^27 = 2^27 * 5^27, and 5^27 < 2^64
-constexpr auto kExactPowers = [] {
-  std::array<Extended, kLargestExactPower + 1> powers{};
-  Extended power = 1;
-  for (Extended& p : powers) {
-    p = power;
-    power *= 10;
-  }
+
+// 10^0 .. 10^27, each exact: the products of exact powers that a 64-bit significand holds.
+const std::array<Extended, kLargestExactPower + 1>& ExactPowers() {
+  static const std::array<Extended, kLargestExactPower + 1> powers = [] {
+    std::array<Extended, kLargestExactPower + 1> table{};
+    Extended power = 1;
+    for (Extended& p : table) {
+      p = power;
+      power = power * 10;
+    }
+    return table;
+  }();
   return powers;
-}();
+}
 
 Extended PowerOfTen(int k) {
+  const std::array<Extended, kLargestExactPower + 1>& exact = ExactPowers();
   Extended power = 1;
   for (; k > kLargestExactPower; k -= kLargestExactPower)
-    power *= kExactPowers.back();
-  return power * kExactPowers[k];
+    power = power * exact.back();
+  return power * exact[static_cast<std::size_t>(k)];
 }
+
+// The largest finite double, (2^53 - 1) * 2^971, as an Extended.
+constexpr Extended kLargestDouble = Extended::FromBits({0xFFFFFFFFFFFFF800, 16383 + 1023});
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -123,14 +130,14 @@ double DecimalValue(const DecimalText& number) {
     --power;
   }
   power = std::clamp(power, kLowestPower, kHighestPower);
-  Extended value = static_cast<Extended>(padded);
+  Extended value = Extended::FromUint64(padded);
   if (power >= 0) {
-    value *= PowerOfTen(power);
+    value = value * PowerOfTen(power);
   } else {
-    value /= PowerOfTen(-power);
+    value = value / PowerOfTen(-power);
   }
-  if (value >= static_cast<Extended>(DBL_MAX)) RaiseError(error::kOverflow);
-  const double rounded = static_cast<double>(value);
+  if (value >= kLargestDouble) RaiseError(error::kOverflow);
+  const double rounded = StoreDouble(value);
   return number.negative ? -rounded : rounded;
 }
 

@@ -1,6 +1,7 @@
 #include "quiz/scan_item.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "quiz/parse_number.h"
 #include "runtime/errors.h"
@@ -34,9 +35,10 @@ std::size_t TakeText(std::string_view text, std::size_t at, std::string_view& it
   return stop;
 }
 
+// The conversion of a double to binary32 is IEEE's, the same on every processor.
 Single ToSingle(double value) {
   if (value >= kSingleOverflow || value <= -kSingleOverflow) RaiseError(error::kOverflow);
-  return static_cast<Single>(value);
+  return Single::FromBits(std::bit_cast<std::uint32_t>(static_cast<float>(value)));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ constexpr bool IsItemBlank(std::uint8_t b) {
 
 struct ScannedItem {
   std::string_view text;       // Text: the item's bytes, a view into the scanned text
-  Single number = 0;           // Number: the value, rounded to Single
+  Single number;               // Number: the value, rounded to Single
   std::uint8_t separator = 0;  // first byte after the item that is not a blank, tab or line
                                // feed; 0 at the end of the text
   std::size_t next = 0;        // position just past the separator (the end of the view when

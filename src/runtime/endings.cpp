@@ -2,11 +2,11 @@
 
 #include "console/keyboard.h"
 #include "console/screen_host.h"
-#include "platform/floating_point.h"
 #include "runtime/message_table.h"
 #include "runtime/report.h"
 #include "runtime/report_writer.h"
 #include "runtime/run_state.h"
+#include "runtime/single.h"
 #include "runtime/termination.h"
 
 namespace lexdrill {
@@ -35,7 +35,7 @@ void EndWithError(RuntimeError raised) {
   SetPendingMessage(number);
   // The operation in progress is abandoned where it stands.
   if (Screen().used) HideCursor(Screen());
-  platform::ResetFloatingPoint();
+  ResetArithmetic();
   if (number != message::kStop) SetExitCode(255);
   Report report;
   ComposeReport(number, raised.location, report);

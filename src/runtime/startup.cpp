@@ -8,7 +8,6 @@
 #include "console/keyboard.h"
 #include "console/screen_host.h"
 #include "platform/byte_io.h"
-#include "platform/floating_point.h"
 #include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/signals.h"
@@ -17,26 +16,11 @@
 #include "runtime/endings.h"
 #include "runtime/errors.h"
 #include "runtime/run_state.h"
+#include "runtime/single.h"
 #include "runtime/string_value.h"
 
 namespace lexdrill {
 namespace {
-
-void RunDrillBody(void* variables) {
-  RunDrill(*static_cast<DrillVariables*>(variables));
-}
-
-std::uint16_t ErrorOfFault(platform::ArithmeticFault fault) {
-  switch (fault) {
-    case platform::ArithmeticFault::DivisionByZero:
-    case platform::ArithmeticFault::IntegerDivision:
-      return error::kDivisionByZero;
-    default:
-      // Invalid operation and overflow. (x86-64 has no overflow trap instruction, so the
-      // integer overflow fault, error 6 in the quiz's code, never arrives.)
-      return error::kOverflow;
-  }
-}
 
 // Writes the NO87 value and CR LF as the first bytes of the output.
 void WriteNo87(const char* value) {
@@ -58,6 +42,11 @@ const char* FindEntry(char** environment, std::string_view name) {
     if (std::strncmp(*entry, name.data(), name.size()) == 0) return *entry + name.size();
   }
   return nullptr;
+}
+
+ArithmeticUnit ArithmeticFor(const No87Entry& no87) {
+  if (no87.present || !CoprocessorAvailable()) return ArithmeticUnit::Software;
+  return ArithmeticUnit::Coprocessor;
 }
 
 No87Entry FindNo87(char** environment) {
@@ -89,20 +78,21 @@ void StartUp(char** environment) {
   // 3. The drill's variables are cleared where they are made (step 15).
   // 4. Nothing for the start-up layer to record: the fault handler is saved in step 7.
 
-  // 5. Floating point. Arithmetic is the same with or without NO87: there is no separate
-  // coprocessor to choose. The value goes out first; on a terminal it goes onto the screen
-  // once that exists (step 11), so that no byte of the environment reaches the terminal
-  // as a control sequence.
+  // 5. Floating point: with NO87 in software, else on the processor's 80-bit unit where the
+  // build has one (x86-64), else in software; the results are the same. The value goes out
+  // first; on a terminal it goes onto the screen once that exists (step 11), so that no byte
+  // of the environment reaches the terminal as a control sequence.
   const No87Entry no87 = FindNo87(environment);
   const bool no87OnScreen = no87.present && *no87.value != '\0' && platform::IsTerminal(1);
   if (no87.present && *no87.value != '\0' && !no87OnScreen) WriteNo87(no87.value);
-  if (!platform::InstallFloatingPoint()) StartupLayerError(2);
+  if (!SelectArithmetic(ArithmeticFor(no87))) StartupLayerError(2);
 
   // 6. (Ctrl+C and closed pipes: at the start.) Signals that end or stop the program hand the
   // terminal back first.
   platform::InstallTerminalGuards();
-  // 7. The arithmetic faults become run-time errors.
-  platform::InstallFaultHandler();
+  // 7. The arithmetic's faults are no traps here: each operation reports its own, which
+  // raises the run-time error at once (runtime/single.h). A SIGFPE from anywhere else is a
+  // crash like any other (step 6).
   // 8. Machine details: none (no interrupt controller; keys come through the terminal).
 
   // 9. The screen's state and geometry; nothing visible changes yet.
@@ -128,15 +118,13 @@ void StartUp(char** environment) {
   SetUpKeyboard(keyboard, keyboard >= 0 && platform::LocaleIsUtf8());
 
   // 13. The floating-point unit to the control settings.
-  platform::ResetFloatingPoint();
+  ResetArithmetic();
   // 14. The drill's frame: its variables, cleared.
   DrillVariables variables;
 
-  // 15. Into the drill. It ends the program itself; a fault in its arithmetic comes back
-  // here and is reported at the drill's call site.
+  // 15. Into the drill. It ends the program itself.
   SetQuizActive(true);
-  const platform::ArithmeticFault fault = platform::RunCatchingFaults(RunDrillBody, &variables);
-  RaiseError(ErrorOfFault(fault));
+  RunDrill(variables);
 }
 
 }  // namespace lexdrill

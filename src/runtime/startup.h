@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/system_version.h"
+#include "runtime/single.h"
 
 namespace lexdrill {
 
@@ -21,6 +22,10 @@ struct No87Entry {
   const char* value = nullptr;  // empty when the value is empty or blanks only
 };
 No87Entry FindNo87(char** environment);
+
+// Who does the arithmetic: software with NO87 present (whatever its value), else the 80-bit
+// unit where the build has one, else software.
+ArithmeticUnit ArithmeticFor(const No87Entry& no87);
 
 // Runs start-up in order and passes control to the drill; never returns.
 [[noreturn]] void StartUp(char** environment);

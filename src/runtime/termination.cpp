@@ -1,12 +1,12 @@
 #include "runtime/termination.h"
 
 #include "console/screen_host.h"
-#include "platform/floating_point.h"
 #include "platform/process.h"
 #include "platform/undo_list.h"
 #include "runtime/message_table.h"
 #include "runtime/report_writer.h"
 #include "runtime/run_state.h"
+#include "runtime/single.h"
 
 namespace lexdrill {
 
@@ -34,7 +34,7 @@ void Terminate(std::uint8_t exitCode) {
   // dispositions.
   platform::RunUndo();
   SetQuizActive(false);
-  platform::ShutDownFloatingPoint();
+  ShutDownArithmetic();
   platform::EndProcess(exitCode);
 }
 

@@ -7,6 +7,7 @@
 
 #include "runtime/string_value.h"
 #include "support/raise_capture.h"
+#include "support/single_value.h"
 
 namespace lexdrill {
 namespace {
@@ -36,7 +37,7 @@ struct RecordingDevice final : OutputDevice {
 
 TEST(PrintTest, ScoreLine) {
   struct Case {
-    Single score;
+    float score;
     const char* line;
   };
   const Case cases[] = {
@@ -44,7 +45,7 @@ TEST(PrintTest, ScoreLine) {
   for (const Case& c : cases) {
     RecordingDevice device;
     PrintTextOn(device, "YOUR SCORE IS ", PrintSeparator::Semicolon);
-    PrintNumberOn(device, c.score, PrintSeparator::Semicolon);
+    PrintNumberOn(device, testing::AsSingle(c.score), PrintSeparator::Semicolon);
     PrintTextOn(device, "%", PrintSeparator::End);
     EXPECT_EQ(device.bytes, c.line);
   }
@@ -61,7 +62,7 @@ TEST(PrintTest, FitCheckStartsANewLineOnlyAfterColumnZero) {
     SCOPED_TRACE(c.column);
     RecordingDevice device;
     device.column = c.column;
-    PrintNumberOn(device, 85, PrintSeparator::Semicolon);
+    PrintNumberOn(device, testing::AsSingle(85), PrintSeparator::Semicolon);
     EXPECT_EQ(device.bytes, c.newLineFirst ? "| 85 " : " 85 ");
   }
   // An item longer than the line at column 0 is left to the device; even an empty text is
@@ -122,7 +123,7 @@ TEST_F(InputItemsTest, TakesTheItemsOfALineThatGivesExactlyThem) {
   EXPECT_FALSE(raised);
   EXPECT_EQ(output.bytes, "? |");
   EXPECT_EQ(items[0].text->View(), "desk");
-  EXPECT_EQ(items[1].number, 12.0f);
+  EXPECT_EQ(testing::AsFloat(items[1].number), 12.0f);
 }
 
 TEST_F(InputItemsTest, RedoFromStartForWrongItemCountsAndErrorTexts) {
@@ -139,8 +140,8 @@ TEST_F(InputItemsTest, RedoFromStartForWrongItemCountsAndErrorTexts) {
             "N? ||Overflow|Redo from start|"
             "N? ||Type mismatch|Redo from start|"
             "N? |");
-  EXPECT_EQ(items[0].number, -1.5f);
-  EXPECT_EQ(items[1].number, 16.0f);
+  EXPECT_EQ(testing::AsFloat(items[0].number), -1.5f);
+  EXPECT_EQ(testing::AsFloat(items[1].number), 16.0f);
 }
 
 TEST_F(InputItemsTest, FlagsAndTheSecondNewLineOnTheScreen) {

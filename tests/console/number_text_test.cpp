@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "support/single_value.h"
+
 namespace lexdrill {
 namespace {
 
 struct NumberCase {
-  Single value;
+  float value;
   std::string_view text;
 };
 
@@ -21,7 +23,7 @@ void ExpectTexts(const std::vector<NumberCase>& cases) {
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "value " << c.value << " (bits 0x" << std::hex
                                       << std::bit_cast<std::uint32_t>(c.value) << ")");
-    EXPECT_EQ(NumberText(c.value).View(), c.text);
+    EXPECT_EQ(NumberText(testing::AsSingle(c.value)).View(), c.text);
   }
 }
 
@@ -48,15 +50,16 @@ TEST(NumberTextTest, ReferenceValues) {
       // Seven digits would leave the last one eight places after the point.
       {0.01234567f, " 1.234567E-02"},
       {16777216.0f, " 1.677722E+07"},
-      {std::numeric_limits<Single>::max(), " 3.402823E+38"},
-      {std::numeric_limits<Single>::denorm_min(), " 1.401298E-45"},
+      {std::numeric_limits<float>::max(), " 3.402823E+38"},
+      {std::numeric_limits<float>::denorm_min(), " 1.401298E-45"},
   });
 }
 
 TEST(NumberTextTest, WholeNumbersUpToHundredHaveNoPoint) {
   for (int whole = 0; whole <= 100; ++whole) {
     SCOPED_TRACE(whole);
-    EXPECT_EQ(NumberText(static_cast<Single>(whole)).View(), " " + std::to_string(whole));
+    EXPECT_EQ(NumberText(testing::AsSingle(static_cast<float>(whole))).View(),
+              " " + std::to_string(whole));
   }
 }
 
@@ -64,7 +67,7 @@ TEST(NumberTextTest, NegativeValuesTakeTheMinusSign) {
   ExpectTexts({
       {-0.00000015f, "-1.5E-07"},
       // The longest text: sign, seven digits, E, exponent sign and two digits.
-      {std::numeric_limits<Single>::lowest(), "-3.402823E+38"},
+      {std::numeric_limits<float>::lowest(), "-3.402823E+38"},
       {-85.0f, "-85"},
   });
 }
@@ -78,7 +81,7 @@ TEST(NumberTextTest, EighthDigitRoundsHalfAwayFromZero) {
       // 0.99999988079...: digits 9999998|8 round to seven nines, no carry out.
       {0.9999999f, " .9999999"},
       // 0.99999994039... (the float below 1): the eighth digit is 4 and is dropped.
-      {std::bit_cast<Single>(std::uint32_t{0x3F7FFFFF}), " .9999999"},
+      {std::bit_cast<float>(std::uint32_t{0x3F7FFFFF}), " .9999999"},
   });
 }
 
@@ -100,18 +103,18 @@ TEST(NumberTextTest, CarryOutOfSevenNinesGivesTheNextPowerOfTen) {
 TEST(NumberTextTest, ExtremesOfTheExactExpansion) {
   ExpectTexts({
       // (2^24 - 1) * 2^-149, the widest exact expansion: 2.3509885|6...E-38.
-      {std::bit_cast<Single>(std::uint32_t{0x00FFFFFF}), " 2.350989E-38"},
+      {std::bit_cast<float>(std::uint32_t{0x00FFFFFF}), " 2.350989E-38"},
       // Smallest normal, 1.1754943|5...E-38, and largest subnormal, 1.1754942|1...E-38.
-      {std::numeric_limits<Single>::min(), " 1.175494E-38"},
-      {std::bit_cast<Single>(std::uint32_t{0x007FFFFF}), " 1.175494E-38"},
+      {std::numeric_limits<float>::min(), " 1.175494E-38"},
+      {std::bit_cast<float>(std::uint32_t{0x007FFFFF}), " 1.175494E-38"},
   });
 }
 
 TEST(NumberTextTest, InfinityAndNaNGetFixedTexts) {
   ExpectTexts({
-      {std::numeric_limits<Single>::infinity(), " Inf"},
-      {-std::numeric_limits<Single>::infinity(), "-Inf"},
-      {std::numeric_limits<Single>::quiet_NaN(), " NaN"},
+      {std::numeric_limits<float>::infinity(), " Inf"},
+      {-std::numeric_limits<float>::infinity(), "-Inf"},
+      {std::numeric_limits<float>::quiet_NaN(), " NaN"},
   });
 }
 

@@ -81,7 +81,7 @@ TEST(OutputFaultTest, StartUpsOwnWritesToAGoneReaderDoNotEndTheRun) {
     int exitCode;
   };
   const std::vector<Case> cases = {
-      {"NO87 value", LEXDRILL_BINARY, "NO87=software", 0},
+      {"NO87 value", BinaryPath("lexdrill"), "NO87=software", 0},
       {"version report", BinaryPath("lexdrill-settable-version"),
        "LEXDRILL_TEST_SYSTEM_VERSION=2.9", 255},
   };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "run_binary.h"
 #include "tmux_session.h"
 
 namespace lexdrill::e2e {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -64,6 +65,14 @@ bool ReadTerminal(int master, std::string& into, std::chrono::milliseconds wait)
 
 }  // namespace
 
+std::string BinaryPath(const std::string& name) {
+  if (const char* directory = std::getenv("LEXDRILL_BINARY_DIR")) {
+    return std::string(directory) + "/" + name;
+  }
+  const std::string path = LEXDRILL_BINARY;
+  return path.substr(0, path.rfind('/') + 1) + name;
+}
+
 std::string Fixture(const std::string& name) {
   std::ifstream file(std::string(LEXDRILL_FIXTURES) + "/" + name, std::ios::binary);
   if (!file) throw std::runtime_error("missing fixture " + name);
@@ -101,7 +110,18 @@ Running Spawn(const RunOptions& options) {
   int outPipe[2] = {-1, -1};
   if (pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
-  std::vector<char*> argv{const_cast<char*>(options.binary.c_str()), nullptr};
+  // The runner's words, then the binary.
+  std::vector<std::string> words;
+  if (const char* runner = std::getenv("LEXDRILL_RUNNER")) {
+    std::istringstream split(runner);
+    for (std::string word; split >> word;)
+      words.push_back(word);
+  }
+  words.push_back(options.binary);
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
   std::vector<char*> envp;
   for (const std::string& entry : options.environment)
     envp.push_back(const_cast<char*>(entry.c_str()));

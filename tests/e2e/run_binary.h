@@ -10,13 +10,19 @@
 
 namespace lexdrill::e2e {
 
+// The path of a binary under test: the test build's own (LEXDRILL_BINARY's directory), or the
+// directory LEXDRILL_BINARY_DIR names (a cross build's, say).
+std::string BinaryPath(const std::string& name);
+
 enum class InputKind { File, Pipe, Closed, DevNull };
 // Terminal: standard output is a new pseudo-terminal of 80x25 (raw, so that its bytes come
 // through unchanged), which is also the controlling terminal.
 enum class OutputKind { Pipe, Closed, DevFull, BrokenPipe, Terminal };
 
 struct RunOptions {
-  std::string binary = LEXDRILL_BINARY;
+  // Run through the command LEXDRILL_RUNNER names, when it is set (an emulator such as
+  // "/usr/bin/qemu-aarch64-static -L /usr/aarch64-linux-gnu", its first word a full path).
+  std::string binary = BinaryPath("lexdrill");
   std::string input;      // the bytes of standard input (File or Pipe)
   std::string inputPath;  // File: standard input is this file instead (for big inputs)
   InputKind inputKind = InputKind::File;

@@ -1,6 +1,9 @@
 // Run-time errors, Break and start-up on redirected streams: the exact bytes and exit codes.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "run_binary.h"
 #include "tmux_session.h"
 
@@ -34,13 +37,19 @@ TEST(BellTest, BellsGoToTheRedirectedOutputInOrder) {
 }
 
 TEST(ArithmeticFaultTest, PairCountZeroReportsOverflowAtTheRatio) {
-  RunOptions options;
-  options.binary = BinaryPath("lexdrill-zero-pairs");
-  const RunResult result = RunProgram(options);
-  EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.exitCode, 255);
-  EXPECT_EQ(result.output,
-            "NO PAIRS TODAY\r\n\r\n\r\nOverflow in module LEXDRILL at address 1000:00DF\r\n");
+  // 0 / 0 is an invalid operation, on the 80-bit unit and in software (NO87) alike.
+  for (const std::vector<std::string>& environment :
+       {std::vector<std::string>{}, std::vector<std::string>{"NO87="}}) {
+    SCOPED_TRACE(environment.empty() ? "unit" : "software");
+    RunOptions options;
+    options.binary = BinaryPath("lexdrill-zero-pairs");
+    options.environment = environment;
+    const RunResult result = RunProgram(options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(result.output,
+              "NO PAIRS TODAY\r\n\r\n\r\nOverflow in module LEXDRILL at address 1000:00DF\r\n");
+  }
 }
 
 TEST(StartUpTest, No87ValueIsTheFirstOutput) {

@@ -64,11 +64,6 @@ std::string Escaped(const std::string& bytes) {
 
 }  // namespace
 
-std::string BinaryPath(const std::string& name) {
-  std::string path = LEXDRILL_BINARY;
-  return path.substr(0, path.rfind('/') + 1) + name;
-}
-
 TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
   char pattern[] = "/tmp/lexdrill-tmux-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -73,7 +73,4 @@ class TmuxSession {
   bool acceptShellNotices_ = false;
 };
 
-// The directory of the binaries under test.
-std::string BinaryPath(const std::string& name);
-
 }  // namespace lexdrill::e2e

@@ -1,6 +1,10 @@
 // Whole runs on redirected streams: an answers file in, the output compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "run_binary.h"
 
 namespace lexdrill::e2e {
@@ -15,26 +19,44 @@ void PrintTo(const Transcript& transcript, std::ostream* out) {
   *out << transcript.name;
 }
 
-class TranscriptTest : public ::testing::TestWithParam<Transcript> {};
+// Who does the arithmetic: the 80-bit unit where there is one (no NO87), or software (NO87
+// present, empty or with a text, which then comes first).
+struct Arithmetic {
+  const char* name;
+  std::vector<std::string> environment;
+  std::string first;  // what the output starts with
+};
+
+void PrintTo(const Arithmetic& arithmetic, std::ostream* out) {
+  *out << arithmetic.name;
+}
+
+class TranscriptTest : public ::testing::TestWithParam<std::tuple<Transcript, Arithmetic>> {};
 
 TEST_P(TranscriptTest, OutputMatchesByteForByte) {
-  const Transcript& transcript = GetParam();
+  const auto& [transcript, arithmetic] = GetParam();
   RunOptions options;
   options.input = Fixture(std::string(transcript.name) + ".in");
+  options.environment = arithmetic.environment;
   const RunResult result = RunProgram(options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, transcript.exitCode);
-  EXPECT_EQ(result.output, Fixture(std::string(transcript.name) + ".out"));
+  EXPECT_EQ(result.output, arithmetic.first + Fixture(std::string(transcript.name) + ".out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, TranscriptTest,
-    ::testing::Values(Transcript{"all_right", 0},      // score 100
-                      Transcript{"wrong_answers", 0},  // second tries, shown answers: 93
-                      Transcript{"item_rules", 0},     // redo, quotes, blanks, case: 95
-                      Transcript{"ends_mid_drill", 255}, Transcript{"lf_only", 255}),
-    [](const ::testing::TestParamInfo<Transcript>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(Transcript{"all_right", 0},      // score 100
+                          Transcript{"wrong_answers", 0},  // second tries, shown answers: 93
+                          Transcript{"item_rules", 0},     // redo, quotes, blanks, case: 95
+                          Transcript{"ends_mid_drill", 255}, Transcript{"lf_only", 255}),
+        ::testing::Values(Arithmetic{"unit", {}, ""}, Arithmetic{"no87_empty", {"NO87="}, ""},
+                          Arithmetic{"no87_text", {"NO87=soft"}, "soft\r\n"})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 TEST(StreamInputTest, ReadsExactlyUpToTheLastCarriageReturn) {
   RunOptions options;

@@ -7,6 +7,7 @@
 
 #include "runtime/errors.h"
 #include "support/raise_capture.h"
+#include "support/single_value.h"
 
 namespace lexdrill {
 namespace {
@@ -38,11 +39,11 @@ TEST_F(DataStoreTest, TheBuiltInVocabularyReadsInOrder) {
   EXPECT_EQ(store.size(), 383u);
   ReadPosition position;
   StringValue text;
-  Single number = -1;
+  Single number = testing::AsSingle(-1);
   ReadItem(store, position, text);
   EXPECT_EQ(text.View(), "I SPELL IN SPANISH YOU SPELL IN ENGLISH");
   ReadItem(store, position, number);
-  EXPECT_EQ(number, 20.0f);
+  EXPECT_EQ(testing::AsFloat(number), 20.0f);
   const char* expected[][2] = {
       {"DIEZ Y OCHO", "EIGHTEEN"},
       {"JUEVES", "THURSDAY"},
@@ -100,7 +101,7 @@ TEST_F(DataStoreTest, FailuresLeaveTargetAndPositionAlone) {
     ReadPosition position;
     StringValue text;
     text.Assign("BEFORE");
-    Single number = 7;
+    Single number = testing::AsSingle(7);
     const std::uint16_t raised = RaisedBy([&] {
       if (c.intoNumber) {
         ReadItem(store, position, number);
@@ -110,7 +111,7 @@ TEST_F(DataStoreTest, FailuresLeaveTargetAndPositionAlone) {
     });
     EXPECT_EQ(raised, c.error);
     EXPECT_EQ(text.View(), "BEFORE");
-    EXPECT_EQ(number, 7.0f);
+    EXPECT_EQ(testing::AsFloat(number), 7.0f);
     EXPECT_FALSE(position.offset.has_value());
   }
 }
@@ -119,7 +120,7 @@ TEST_F(DataStoreTest, ItemsAcrossRecordsEmptyItemsAndQuotes) {
   const std::vector<std::uint8_t> store = StoreOf({" A,,\" B, C \"", "", " 5,", " LAST"});
   ReadPosition position;
   StringValue text;
-  Single number = 9;
+  Single number = testing::AsSingle(9);
   const char* texts[] = {"A", "", " B, C "};
   for (const char* expected : texts) {
     ReadItem(store, position, text);
@@ -128,9 +129,9 @@ TEST_F(DataStoreTest, ItemsAcrossRecordsEmptyItemsAndQuotes) {
   ReadItem(store, position, text);  // the empty record is one empty item
   EXPECT_EQ(text.View(), "");
   ReadItem(store, position, number);
-  EXPECT_EQ(number, 5.0f);
+  EXPECT_EQ(testing::AsFloat(number), 5.0f);
   ReadItem(store, position, number);  // the empty item after the trailing comma reads as 0
-  EXPECT_EQ(number, 0.0f);
+  EXPECT_EQ(testing::AsFloat(number), 0.0f);
   ReadItem(store, position, text);
   EXPECT_EQ(text.View(), "LAST");
   EXPECT_EQ(RaisedBy([&] { ReadItem(store, position, text); }), error::kOutOfData);

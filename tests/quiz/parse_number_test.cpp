@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/floating_point.h"
 #include "quiz/scan_item.h"
 #include "runtime/errors.h"
+#include "runtime/single.h"
 #include "support/raise_capture.h"
+#include "support/single_value.h"
 
 namespace lexdrill {
 namespace {
@@ -311,19 +312,9 @@ TEST(ParseNumberTest, OnlyTheFirst255CharactersAreExamined) {
   EXPECT_EQ(parsed.end, 257u);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-std::uint16_t SwapControlWord(std::uint16_t word) {
-  std::uint16_t old = 0;
-  asm volatile("fnstcw %0" : "=m"(old));
-  asm volatile("fnclex\n\tfldcw %0" : : "m"(word));
-  return old;
-}
-#endif
-
-// The drill runs with invalid operation, division by zero and overflow unmasked on the x87
-// unit: extreme texts must end in the error numbers, not in a floating-point fault.
-TEST(ParseNumberTest, ExtremeTextsDoNotFaultWithTheDrillsControlWord) {
-#if defined(__x86_64__) || defined(__i386__)
+// Extreme texts end in the error numbers (an arithmetic fault on the way would raise its own),
+// with the same values whichever unit does the arithmetic.
+TEST(ParseNumberTest, ExtremeTextsGiveTheirErrorsAndTheSameValuesOnEitherUnit) {
   const std::vector<ErrorCase> cases = {
       {"1E400", error::kOverflow},
       {"-1D32767", error::kOverflow},
@@ -334,34 +325,32 @@ TEST(ParseNumberTest, ExtremeTextsDoNotFaultWithTheDrillsControlWord) {
       {"&HFFFFFFFFF", error::kOverflow},
       {"4.9E-324", 0},
   };
-  std::vector<std::uint16_t> raised;
-  std::vector<double> values;
-  const std::uint16_t old = SwapControlWord(platform::kArithmeticControlWord);
-  for (const ErrorCase& c : cases) {
-    double value = -1;
-    raised.push_back(RaisedBy([&] { value = ParseNumber(c.text, 0).value; }));
-    values.push_back(value);
+  std::vector<ArithmeticUnit> units{ArithmeticUnit::Software};
+  if (CoprocessorAvailable()) units.push_back(ArithmeticUnit::Coprocessor);
+  std::vector<double> first;
+  for (const ArithmeticUnit unit : units) {
+    SCOPED_TRACE(unit == ArithmeticUnit::Software ? "software" : "coprocessor");
+    ASSERT_TRUE(SelectArithmetic(unit));
+    std::vector<double> values;
+    for (const ErrorCase& c : cases) {
+      SCOPED_TRACE("text \"" + c.text.substr(0, 20) + "\"");
+      double value = -1;
+      EXPECT_EQ(RaisedBy([&] { value = ParseNumber(c.text, 0).value; }), c.error);
+      values.push_back(value);
+    }
+    // Into a Single: beyond its range, and its largest value.
+    EXPECT_EQ(RaisedBy([] { ScanItem("3.5E38", 0, ItemKind::Number); }), error::kOverflow);
+    Single largest;
+    EXPECT_EQ(RaisedBy([&] { largest = ScanItem("-3.4028235E38", 0, ItemKind::Number).number; }),
+              0);
+    EXPECT_EQ(testing::AsFloat(largest), -FLT_MAX);
+    EXPECT_EQ(values[2], 0);
+    EXPECT_DOUBLE_EQ(values[4], 1e255);
+    if (first.empty()) first = values;
+    EXPECT_EQ(values, first);
   }
-  // Into a Single: beyond its range, and its largest value.
-  const std::uint16_t singleTooLarge = RaisedBy([] { ScanItem("3.5E38", 0, ItemKind::Number); });
-  Single largest = 0;
-  const std::uint16_t singleFits =
-      RaisedBy([&] { largest = ScanItem("-3.4028235E38", 0, ItemKind::Number).number; });
-  SwapControlWord(old);
-
-  EXPECT_EQ(singleTooLarge, error::kOverflow);
-  EXPECT_EQ(singleFits, 0);
-  EXPECT_EQ(largest, -FLT_MAX);
-
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE("text \"" + cases[i].text.substr(0, 20) + "\"");
-    EXPECT_EQ(raised[i], cases[i].error);
-  }
-  EXPECT_EQ(values[2], 0);
-  EXPECT_DOUBLE_EQ(values[4], 1e255);
-#else
-  GTEST_SKIP() << "no x87 unit";
-#endif
+  ShutDownArithmetic();
+  SelectArithmetic(ArithmeticUnit::Software);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "runtime/errors.h"
 #include "support/raise_capture.h"
+#include "support/single_value.h"
 
 namespace lexdrill {
 namespace {
@@ -113,7 +114,7 @@ TEST(ScanItemTest, ItemsOfARecordOneAfterAnother) {
 struct NumberCase {
   std::string_view text;
   std::size_t start;
-  Single number;
+  float number;
   std::uint8_t separator;
   std::size_t next;
 };
@@ -149,7 +150,7 @@ TEST(ScanItemTest, NumberItems) {
     SCOPED_TRACE("text \"" + Shown(c.text) + "\" from " + std::to_string(c.start));
     ScannedItem scanned;
     ASSERT_EQ(RaisedBy([&] { scanned = ScanItem(c.text, c.start, ItemKind::Number); }), 0);
-    EXPECT_EQ(scanned.number, c.number);
+    EXPECT_EQ(testing::AsFloat(scanned.number), c.number);
     EXPECT_EQ(scanned.separator, c.separator);
     EXPECT_EQ(scanned.next, c.next);
   }

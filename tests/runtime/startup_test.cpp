@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace lexdrill {
 namespace {
@@ -50,6 +51,30 @@ TEST(StartUpTest, No87EntryAndItsValue) {
     if (entry.present) {
       EXPECT_EQ(std::string(entry.value), c.value);
     }
+  }
+}
+
+TEST(StartUpTest, No87PresentMeansSoftwareArithmetic) {
+  struct Case {
+    std::vector<std::string> environment;
+    ArithmeticUnit unit;
+  };
+  const ArithmeticUnit unit =
+      CoprocessorAvailable() ? ArithmeticUnit::Coprocessor : ArithmeticUnit::Software;
+  const std::vector<Case> cases = {
+      {{"HOME=/root"}, unit},
+      {{"NO87="}, ArithmeticUnit::Software},
+      {{"NO87=  "}, ArithmeticUnit::Software},
+      {{"PATH=/bin", "NO87=software please"}, ArithmeticUnit::Software},
+      {{"no87=x", "NO87X=y"}, unit},  // only the exact upper-case entry counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment.back());
+    std::vector<char*> environment;
+    for (const std::string& entry : c.environment)
+      environment.push_back(const_cast<char*>(entry.c_str()));
+    environment.push_back(nullptr);
+    EXPECT_EQ(ArithmeticFor(FindNo87(environment.data())), c.unit);
   }
 }
 

@@ -1,0 +1,29 @@
+#include "runtime/extended_operations.h"
+
+#include "platform/x87_unit.h"
+#include "runtime/soft_extended.h"
+
+namespace lexdrill {
+
+const ExtendedOperations& SoftwareOperations() {
+  static constexpr ExtendedOperations kSoftware{
+      soft::FromSingleBits,  soft::FromInt64,    soft::FromUint64,   soft::Add,
+      soft::Subtract,        soft::Multiply,     soft::Divide,       soft::Compare,
+      soft::RoundToIntegral, soft::ToSingleBits, soft::ToDoubleBits, soft::ToInt64};
+  return kSoftware;
+}
+
+const ExtendedOperations* CoprocessorOperations() {
+  if constexpr (platform::x87::kAvailable) {
+    namespace x87 = platform::x87;
+    static constexpr ExtendedOperations kCoprocessor{
+        x87::FromSingleBits,  x87::FromInt64,    x87::FromUint64,   x87::Add,
+        x87::Subtract,        x87::Multiply,     x87::Divide,       x87::Compare,
+        x87::RoundToIntegral, x87::ToSingleBits, x87::ToDoubleBits, x87::ToInt64};
+    return &kCoprocessor;
+  } else {
+    return nullptr;
+  }
+}
+
+}  // namespace lexdrill
