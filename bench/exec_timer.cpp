@@ -4,7 +4,8 @@
 //
 //   bench_exec [--runs N] [--warmup N] [--ref K] [--in FILE] [--out FILE] -- PROG ARGS ::: ...
 //
-// A program whose first word is "<FILE" reads FILE instead of --in's; ratio_to_ref is the
+// A program whose first word is "<FILE" reads FILE instead of --in's; first words of the form
+// NAME=VALUE (after it) are added to its environment, as a shell would; ratio_to_ref is the
 // median, over the rounds, of the program's wall time over program K's (default 1) in that
 // round.
 //
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,13 +41,16 @@ double Microseconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
 }
 
-// A program's own input: a first word "<FILE" names it and is not part of the argv.
+// A program's own input: a first word "<FILE" names it and is not part of the argv; nor are
+// the NAME=VALUE words that follow, which go into its environment.
 struct Program {
   Command command;
   std::string inPath;
+  std::vector<std::string> environment;
 };
 
-Sample RunOnce(const Command& command, const std::string& inPath, const std::string& outPath) {
+Sample RunOnce(const Command& command, const std::string& inPath, const std::string& outPath,
+               const std::vector<std::string>& environment) {
   const int in = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) FailSystem("open " + inPath);
   const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -55,6 +60,7 @@ Sample RunOnce(const Command& command, const std::string& inPath, const std::str
   std::vector<char*> argv = ArgvOf(command);
 
   const Clock::time_point start = Clock::now();
+  std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) FailSystem("fork");
   if (child == 0) {
@@ -62,6 +68,8 @@ Sample RunOnce(const Command& command, const std::string& inPath, const std::str
     dup2(in, 0);
     dup2(out, 1);
     dup2(null, 2);
+    for (const std::string& entry : environment)
+      putenv(const_cast<char*>(entry.c_str()));
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -95,9 +103,14 @@ int Main(const std::vector<std::string>& arguments) {
   const std::string outPath = OptionValue(arguments, "--out", "/dev/null");
   std::vector<Program> programs;
   for (Command& command : CommandsAfter(arguments)) {
-    Program program{command, inPath};
+    Program program{command, inPath, {}};
     if (command[0].starts_with("<")) {
       program.inPath = command[0].substr(1);
+      program.command.erase(program.command.begin());
+    }
+    while (!program.command.empty() && !program.command[0].starts_with("/") &&
+           program.command[0].find('=') != std::string::npos) {
+      program.environment.push_back(program.command[0]);
       program.command.erase(program.command.begin());
     }
     if (program.command.empty() || program.inPath.empty()) Fail("a program without argv or input");
@@ -117,7 +130,8 @@ int Main(const std::vector<std::string>& arguments) {
     std::vector<Sample> thisRound(count);
     for (std::size_t turn = 0; turn < count; ++turn) {
       const std::size_t i = (turn + static_cast<std::size_t>(round)) % count;
-      thisRound[i] = RunOnce(commands[i].command, commands[i].inPath, outPath);
+      thisRound[i] =
+          RunOnce(commands[i].command, commands[i].inPath, outPath, commands[i].environment);
     }
     if (round < warmup) continue;
     for (std::size_t i = 0; i < count; ++i)

@@ -90,6 +90,7 @@ Session Start(const Program& program) {
   auto* execTime = static_cast<Clock::time_point*>(shared);
 
   Session session;
+  std::fflush(nullptr);
   session.pid = forkpty(&session.master, nullptr, nullptr, &size);
   if (session.pid < 0) FailSystem("forkpty");
   if (session.pid == 0) {
