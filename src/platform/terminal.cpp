@@ -11,9 +11,10 @@
 namespace lexdrill::platform {
 namespace {
 
-// One terminal whose settings the run changed.
+// One terminal whose settings the run changed, however many descriptors lead to it.
 struct ChangedTerminal {
   int fd = -1;
+  unsigned long device = 0;
   termios original{};   // as found at start
   termios beforeRaw{};  // as it was when raw mode went on
   termios applied{};    // what the run has set, put back after a continue
@@ -28,14 +29,27 @@ int rawIndex = -1;       // the keyboard in raw mode
 int noEchoIndex = -1;    // the screen terminal that is only drawn on
 int changesHeld = 0;     // changes whose undo has not run yet
 
+// The terminal device behind a descriptor. A descriptor of /dev/tty has that file's own device
+// number (5, 0) whichever terminal it leads to; the terminal itself says which it is.
+std::optional<unsigned long> DeviceOf(int fd) {
+  unsigned int device = 0;
+  if (ioctl(fd, TIOCGDEV, &device) == 0) return device;
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return std::nullopt;
+  return status.st_rdev;
+}
+
 ChangedTerminal* Record(int fd) {
+  const std::optional<unsigned long> device = DeviceOf(fd);
+  if (!device) return nullptr;
   for (int i = 0; i < terminalCount; ++i) {
-    if (terminals[i].fd == fd) return &terminals[i];
+    if (terminals[i].device == *device) return &terminals[i];
   }
   if (terminalCount == kMaxTerminals) return nullptr;
   ChangedTerminal& fresh = terminals[terminalCount];
   if (tcgetattr(fd, &fresh.original) != 0) return nullptr;
   fresh.fd = fd;
+  fresh.device = *device;
   fresh.applied = fresh.original;
   ++terminalCount;
   return &fresh;
@@ -46,9 +60,9 @@ void Apply(ChangedTerminal& terminal, const termios& settings) {
   tcsetattr(terminal.fd, TCSANOW, &settings);
 }
 
-// Every changed terminal back as it was found; async-signal-safe.
+// Every changed terminal back as it was found, the last recorded first; async-signal-safe.
 void RestoreOriginalsFromSignal() {
-  for (int i = 0; i < terminalCount; ++i) {
+  for (int i = terminalCount - 1; i >= 0; --i) {
     tcsetattr(terminals[i].fd, TCSANOW, &terminals[i].original);
   }
 }
@@ -82,10 +96,8 @@ std::optional<WindowSize> WindowSizeOf(int fd) {
 }
 
 bool SameTerminal(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  if (fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
-  return first.st_rdev == second.st_rdev;
+  const std::optional<unsigned long> first = DeviceOf(a);
+  return first && first == DeviceOf(b);
 }
 
 void SwitchOffBreak(int keyboardFd) {

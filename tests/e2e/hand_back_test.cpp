@@ -1,0 +1,67 @@
+// The terminal handed back on every path, on a pseudo-terminal the test owns: every signal
+// that ends the program, whatever the streams are redirected to. After each run the terminal's
+// settings are as before it, and what the program sent leaves the cursor visible in the
+// terminal's own style, the pen in the terminal's own colours and no scroll region.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+
+namespace lexdrill::e2e {
+namespace {
+
+std::string SignalName(int signal) {
+  const char* name = sigabbrev_np(signal);
+  return name != nullptr ? name : std::to_string(signal);
+}
+
+// Starts the drill, types a few letters and waits until the screen shows them: the drill has
+// taken the terminal and waits for the next key.
+void StartAnswering(PtySession& pty) {
+  ASSERT_TRUE(pty.WaitFor([](const testing::VtModel& vt) { return vt.cursorStyle != 0; },
+                          "the drill to wait for keys"));
+  pty.Type("eigh");
+  ASSERT_TRUE(pty.ScreenShows("eigh"));
+}
+
+void ExpectEndedBy(PtySession& pty, int signal) {
+  const PtyEnd end = pty.WaitForEnd();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.signal, signal);
+  EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+  EXPECT_EQ(HandBackFaults(pty.Vt()), "");
+}
+
+TEST(HandBackTest, ASignalWithAStreamRedirectedHandsTheTerminalBack) {
+  // The keyboard reached as standard input and the screen through /dev/tty, or the other way
+  // round: one terminal either way.
+  struct Case {
+    const char* name;
+    PtyStream input;
+    PtyStream output;
+  };
+  const std::vector<Case> cases = {
+      {"> file", PtyStream::Terminal, PtyStream::File},
+      {"> /dev/null", PtyStream::Terminal, PtyStream::DevNull},
+      {"> /dev/tty", PtyStream::Terminal, PtyStream::DevTty},
+      {"< /dev/tty", PtyStream::DevTty, PtyStream::Terminal},
+  };
+  for (const Case& c : cases) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + SignalName(signal));
+      PtyOptions options;
+      options.input = c.input;
+      options.output = c.output;
+      PtySession pty(options);
+      StartAnswering(pty);
+      pty.Signal(signal);
+      ExpectEndedBy(pty, signal);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lexdrill::e2e
