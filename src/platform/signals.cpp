@@ -12,23 +12,43 @@ namespace {
 volatile sig_atomic_t resizedFlag = 0;
 volatile sig_atomic_t continuedFlag = 0;
 
-// Signals that end the program once the terminal is handed back.
-constexpr int kEndingSignals[] = {
-    SIGTERM,
-    SIGHUP,
-    SIGQUIT,
-#if !defined(LEXDRILL_SANITIZED)
-    // Crashes too; the sanitizers report these themselves in a sanitized build.
-    SIGSEGV,
-    SIGBUS,
-    SIGILL,
-    SIGABRT,
-#endif
+// The signals whose default action ends the process, each caught so that the terminal is
+// handed back first; the process then ends with the signal's own status. The real-time signals
+// SIGRTMIN..SIGRTMAX end it too. Not here: SIGINT (quiet for the whole run), SIGPIPE and
+// SIGXFSZ (ignored: the write fails instead), SIGKILL (cannot be caught), and SIGFPE, which
+// the arithmetic fault catcher owns (src/platform/floating_point.cpp).
+struct EndingSignal {
+  int number;
+  bool crash;  // raised by a fault of the program itself
 };
-constexpr int kGuardedCount = sizeof(kEndingSignals) / sizeof(kEndingSignals[0]) + 3;
-struct sigaction previous[kGuardedCount];
-struct sigaction previousInterrupt;
+constexpr EndingSignal kEndingSignals[] = {
+    {SIGHUP, false},  {SIGQUIT, false}, {SIGTRAP, false},   {SIGUSR1, false}, {SIGUSR2, false},
+    {SIGALRM, false}, {SIGTERM, false}, {SIGSTKFLT, false}, {SIGXCPU, false}, {SIGVTALRM, false},
+    {SIGPROF, false}, {SIGIO, false},   {SIGPWR, false},    {SIGSYS, false},  {SIGILL, true},
+    {SIGABRT, true},  {SIGBUS, true},   {SIGSEGV, true},
+};
+
+#if defined(LEXDRILL_SANITIZED)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Every ending signal the run catches: a sanitized build leaves crashes to the sanitizers,
+// which report them.
+template <class Fn>
+void ForEachEndingSignal(Fn fn) {
+  for (const EndingSignal& signal : kEndingSignals) {
+    if (!signal.crash || !kSanitized) fn(signal.number);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    fn(signal);
+}
+
+// The dispositions found at start-up, by signal number.
+struct sigaction previous[NSIG];
 struct sigaction previousPipe;
+struct sigaction previousInterrupt;
 
 void Unblock(int signal) {
   sigset_t set;
@@ -74,11 +94,16 @@ void OnResize(int) {
 
 void OnInterrupt(int) {}
 
-void Install(int signal, void (*handler)(int), int flags, struct sigaction* old) {
+void Install(int signal, void (*handler)(int), int flags, struct sigaction* old,
+             const sigset_t* mask = nullptr) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
+  if (mask != nullptr) {
+    action.sa_mask = *mask;
+  } else {
+    sigemptyset(&action.sa_mask);
+  }
   sigaction(signal, &action, old);
 }
 
@@ -97,20 +122,24 @@ void InstallQuietInterrupt() {
 void InstallTerminalGuards() {
   resizedFlag = 0;
   continuedFlag = 0;
-  int at = 0;
-  for (int signal : kEndingSignals)
-    Install(signal, OnEndingSignal, SA_RESETHAND, &previous[at++]);
+  // While one ending signal hands the terminal back, the others and a stop wait; they end or
+  // stop nothing that is still being handed back.
+  sigset_t handingBack;
+  sigemptyset(&handingBack);
+  ForEachEndingSignal([&](int signal) { sigaddset(&handingBack, signal); });
+  sigaddset(&handingBack, SIGTSTP);
+  ForEachEndingSignal([&](int signal) {
+    Install(signal, OnEndingSignal, SA_RESETHAND, &previous[signal], &handingBack);
+  });
   // Without SA_RESTART: a wait in progress returns, so that the frame is drawn again.
-  Install(SIGTSTP, OnStop, 0, &previous[at++]);
-  Install(SIGCONT, OnContinue, 0, &previous[at++]);
-  Install(SIGWINCH, OnResize, 0, &previous[at++]);
+  Install(SIGTSTP, OnStop, 0, &previous[SIGTSTP]);
+  Install(SIGCONT, OnContinue, 0, &previous[SIGCONT]);
+  Install(SIGWINCH, OnResize, 0, &previous[SIGWINCH]);
   RegisterUndo({[] {
-                  int back = 0;
-                  for (int signal : kEndingSignals)
-                    sigaction(signal, &previous[back++], nullptr);
-                  sigaction(SIGTSTP, &previous[back++], nullptr);
-                  sigaction(SIGCONT, &previous[back++], nullptr);
-                  sigaction(SIGWINCH, &previous[back++], nullptr);
+                  ForEachEndingSignal(
+                      [](int signal) { sigaction(signal, &previous[signal], nullptr); });
+                  for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH})
+                    sigaction(signal, &previous[signal], nullptr);
                 },
                 nullptr});
 }

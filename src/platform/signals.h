@@ -7,8 +7,9 @@ namespace lexdrill::platform {
 // a closed pipe does not end the program (the write just fails). Registers its undo.
 void InstallQuietInterrupt();
 
-// Signals that end the program (SIGTERM, SIGHUP, SIGQUIT, and crashes) hand the terminal back
-// first, through the signal form of the undo list, then end it with the signal's own status.
+// Every signal whose default action ends the program (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, the
+// real-time signals, crashes...) hands the terminal back first, through the signal form of the
+// undo list, then ends it with the signal's own status.
 // SIGTSTP hands the terminal back and stops; on SIGCONT the terminal settings come back and
 // the next wait redraws. Registers its undo.
 void InstallTerminalGuards();

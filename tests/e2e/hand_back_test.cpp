@@ -35,6 +35,24 @@ void ExpectEndedBy(PtySession& pty, int signal) {
   EXPECT_EQ(HandBackFaults(pty.Vt()), "");
 }
 
+TEST(HandBackTest, EveryEndingSignalHandsTheTerminalBack) {
+  std::vector<int> signals = {SIGHUP,  SIGQUIT,   SIGTRAP,  SIGUSR1,      SIGUSR2, SIGALRM,
+                              SIGTERM, SIGSTKFLT, SIGXCPU,  SIGVTALRM,    SIGPROF, SIGIO,
+                              SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+#if !defined(LEXDRILL_SANITIZED)
+  // Crashes too; in a sanitized build the sanitizers report them instead.
+  for (const int crash : {SIGILL, SIGABRT, SIGBUS, SIGSEGV})
+    signals.push_back(crash);
+#endif
+  for (const int signal : signals) {
+    SCOPED_TRACE(SignalName(signal));
+    PtySession pty;
+    StartAnswering(pty);
+    pty.Signal(signal);
+    ExpectEndedBy(pty, signal);
+  }
+}
+
 TEST(HandBackTest, ASignalWithAStreamRedirectedHandsTheTerminalBack) {
   // The keyboard reached as standard input and the screen through /dev/tty, or the other way
   // round: one terminal either way.
