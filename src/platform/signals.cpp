@@ -48,6 +48,7 @@ void ForEachEndingSignal(Fn fn) {
 // The dispositions found at start-up, by signal number.
 struct sigaction previous[NSIG];
 struct sigaction previousPipe;
+struct sigaction previousFileSize;
 struct sigaction previousInterrupt;
 
 void Unblock(int signal) {
@@ -112,9 +113,12 @@ void Install(int signal, void (*handler)(int), int flags, struct sigaction* old,
 void InstallQuietInterrupt() {
   Install(SIGINT, OnInterrupt, SA_RESTART, &previousInterrupt);
   Install(SIGPIPE, SIG_IGN, 0, &previousPipe);
+  // A write past the file-size limit fails with EFBIG instead.
+  Install(SIGXFSZ, SIG_IGN, 0, &previousFileSize);
   RegisterUndo({[] {
                   sigaction(SIGINT, &previousInterrupt, nullptr);
                   sigaction(SIGPIPE, &previousPipe, nullptr);
+                  sigaction(SIGXFSZ, &previousFileSize, nullptr);
                 },
                 nullptr});
 }

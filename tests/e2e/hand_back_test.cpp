@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "run_binary.h"
 
 namespace lexdrill::e2e {
 namespace {
@@ -78,6 +79,39 @@ TEST(HandBackTest, ASignalWithAStreamRedirectedHandsTheTerminalBack) {
       pty.Signal(signal);
       ExpectEndedBy(pty, signal);
     }
+  }
+}
+
+TEST(HandBackTest, AWritePastTheFileSizeLimitFailsAndTheRunGoesOn) {
+  // As with a full disk: the bytes are lost, the run ends as it would have.
+  {
+    SCOPED_TRACE("answers from a file");
+    PtyOptions options;
+    options.input = PtyStream::File;
+    options.inputBytes = Fixture("all_right.in");
+    options.output = PtyStream::File;
+    options.fileSizeLimit = 0;
+    PtySession pty(options);
+    const PtyEnd end = pty.WaitForEnd();
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(pty.OutputFile(), "");
+    EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+    EXPECT_EQ(HandBackFaults(pty.Vt()), "");
+  }
+  {
+    SCOPED_TRACE("keys from the terminal, then Break");
+    PtyOptions options;
+    options.output = PtyStream::File;
+    options.fileSizeLimit = 0;
+    PtySession pty(options);
+    StartAnswering(pty);
+    pty.Type("\x03");
+    const PtyEnd end = pty.WaitForEnd();
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+    EXPECT_EQ(HandBackFaults(pty.Vt()), "");
   }
 }
 
