@@ -49,7 +49,6 @@ void ForEachEndingSignal(Fn fn) {
 struct sigaction previous[NSIG];
 struct sigaction previousPipe;
 struct sigaction previousFileSize;
-struct sigaction previousInterrupt;
 
 void Unblock(int signal) {
   sigset_t set;
@@ -111,12 +110,13 @@ void Install(int signal, void (*handler)(int), int flags, struct sigaction* old,
 }  // namespace
 
 void InstallQuietInterrupt() {
-  Install(SIGINT, OnInterrupt, SA_RESTART, &previousInterrupt);
+  // For the rest of the run, up to the exit itself: the clean-up never puts the old handler
+  // back, so a Ctrl+C during it cannot end the process by the signal.
+  Install(SIGINT, OnInterrupt, SA_RESTART, nullptr);
   Install(SIGPIPE, SIG_IGN, 0, &previousPipe);
   // A write past the file-size limit fails with EFBIG instead.
   Install(SIGXFSZ, SIG_IGN, 0, &previousFileSize);
   RegisterUndo({[] {
-                  sigaction(SIGINT, &previousInterrupt, nullptr);
                   sigaction(SIGPIPE, &previousPipe, nullptr);
                   sigaction(SIGXFSZ, &previousFileSize, nullptr);
                 },

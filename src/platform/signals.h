@@ -3,9 +3,9 @@
 
 namespace lexdrill::platform {
 
-// Ctrl+C: the operating system's handler is replaced by one that does nothing; a write to a
-// closed pipe or past the file-size limit does not end the program (the write just fails, as
-// on a full disk). Registers its undo.
+// Ctrl+C: the operating system's handler is replaced by one that does nothing, for the rest of
+// the run (the undo leaves it). A write to a closed pipe or past the file-size limit does not
+// end the program: the write just fails, as on a full disk. Registers its undo.
 void InstallQuietInterrupt();
 
 // Every signal whose default action ends the program (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, the

@@ -1,6 +1,9 @@
 // Run-time errors, Break and start-up on redirected streams: the exact bytes and exit codes.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "run_binary.h"
 #include "tmux_session.h"
 
@@ -17,6 +20,31 @@ TEST(BreakTest, ABreakByteEndsTheRunWithBreakRightAfterThePrompt) {
   // The unfinished answer is not copied out: only finished lines are.
   EXPECT_EQ(result.output, kTitle + "DIEZ Y OCHO? *Break*");
   EXPECT_EQ(result.inputConsumed, 5);
+}
+
+// Ctrl+C does nothing for the whole run, up to the exit itself: a test build raises SIGINT
+// after the clean-up, just before the exit.
+TEST(InterruptTest, ACtrlCJustBeforeTheExitChangesNothing) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {"normal end", Fixture("all_right.in"), 0},
+      {"input ends", Fixture("ends_mid_drill.in"), 255},
+      {"Break", "EIGH\x03", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.binary = BinaryPath("lexdrill-interrupt-at-exit");
+    options.input = c.input;
+    options.controllingTerminal = true;  // the keys are on the terminal
+    const RunResult result = RunProgram(options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  }
 }
 
 TEST(BellTest, BellsGoToTheRedirectedOutputInOrder) {
