@@ -61,7 +61,7 @@ void PrepareResetBytes() {
 
 void HandBackFromSignal() {
   const int index = host.resetIndex;
-  platform::WriteAll(host.fd, {host.reset[index], host.resetLength[index]});
+  platform::WriteFromSignal(host.fd, host.reset[index], host.resetLength[index]);
 }
 
 void HandBack() {

@@ -44,6 +44,11 @@ bool ByteReady(int fd);
 // Writes all of bytes, in as few requests as the device takes; gives up on an error.
 void WriteAll(int fd, std::string_view bytes);
 
+// Writes bytes from a signal handler, never waiting long: the descriptor does not block while
+// the bytes are written, and what a terminal has not taken after a short wait is given up.
+// Async-signal-safe.
+void WriteFromSignal(int fd, const char* bytes, std::size_t length);
+
 bool IsTerminal(int fd);
 
 }  // namespace lexdrill::platform

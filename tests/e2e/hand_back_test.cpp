@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,19 @@ TEST(HandBackTest, AWritePastTheFileSizeLimitFailsAndTheRunGoesOn) {
     EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
     EXPECT_EQ(HandBackFaults(pty.Vt()), "");
   }
+}
+
+TEST(HandBackTest, ATerminalThatIsNotReadDoesNotHoldUpTheEnd) {
+  PtySession pty;
+  StartAnswering(pty);
+  pty.FillOutputQueue();
+  // Not read from here on: the reset bytes find no room, and are given up after a short wait.
+  pty.Signal(SIGTERM);
+  pty.Signal(SIGTERM);
+  const PtyEnd end = pty.WaitForEnd(std::chrono::seconds(5), false);
+  ASSERT_TRUE(end.ended) << "the program waited for the terminal";
+  EXPECT_EQ(end.signal, SIGTERM);
+  EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
 }
 
 }  // namespace
