@@ -72,8 +72,10 @@ void WriteAll(int fd, std::string_view bytes) {
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else if (written < 0 && errno == EAGAIN) {
+      // A terminal left non-blocking that takes nothing now: the rest goes when it takes bytes
+      // again, however long that is, so that no frame is ever cut short.
       pollfd wait{fd, POLLOUT, 0};
-      if (poll(&wait, 1, 1000) <= 0 && errno != EINTR) return;
+      if (poll(&wait, 1, -1) < 0 && errno != EINTR) return;
     } else {
       return;
     }
