@@ -24,10 +24,11 @@ struct ChangedTerminal {
 constexpr int kMaxTerminals = 2;
 ChangedTerminal terminals[kMaxTerminals];
 int terminalCount = 0;
-int keyboardIndex = -1;  // the terminal whose Break setting was switched off
-int rawIndex = -1;       // the keyboard in raw mode
-int noEchoIndex = -1;    // the screen terminal that is only drawn on
-int changesHeld = 0;     // changes whose undo has not run yet
+int keyboardIndex = -1;   // the terminal whose Break setting was switched off
+int rawIndex = -1;        // the keyboard in raw mode
+int noEchoIndex = -1;     // the screen terminal that is only drawn on
+int changesHeld = 0;      // changes whose undo has not run yet
+CookedInput cookedInput;  // what waited when raw mode went on, until the keyboard takes it
 
 // The terminal device behind a descriptor. A descriptor of /dev/tty has that file's own device
 // number (5, 0) whichever terminal it leads to; the terminal itself says which it is.
@@ -73,6 +74,7 @@ void ChangeUndone() {
   if (--changesHeld > 0) return;
   terminalCount = 0;
   keyboardIndex = rawIndex = noEchoIndex = -1;
+  cookedInput = {};
 }
 
 }  // namespace
@@ -132,6 +134,10 @@ void SetRawKeyboard(int keyboardFd) {
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
   Apply(*terminal, settings);
+  int waiting = 0;
+  if (ioctl(keyboardFd, FIONREAD, &waiting) != 0) waiting = 0;
+  cookedInput = {static_cast<std::size_t>(waiting > 0 ? waiting : 0),
+                 (terminal->beforeRaw.c_iflag & ICRNL) != 0};
   rawIndex = static_cast<int>(terminal - terminals);
   ++changesHeld;
   RegisterUndo({[] {
@@ -157,6 +163,12 @@ void SetNoEcho(int screenFd) {
                   ChangeUndone();
                 },
                 RestoreOriginalsFromSignal});
+}
+
+CookedInput TakeCookedInput() {
+  const CookedInput taken = cookedInput;
+  cookedInput = {};
+  return taken;
 }
 
 void ReapplyTerminalModesFromSignal() {

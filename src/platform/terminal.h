@@ -2,6 +2,7 @@
 // screen (standard output when it is a terminal, else the controlling terminal).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 namespace lexdrill::platform {
@@ -27,6 +28,15 @@ void SwitchOffBreak(int keyboardFd);
 // Raw input for the whole run: no echo, no line buffering, CR not turned into LF, no flow
 // control keys. Registers its undo.
 void SetRawKeyboard(int keyboardFd);
+
+// Keys typed before raw mode went on have passed the terminal's normal line discipline: with
+// its CR-to-LF conversion on, each Enter waits as LF. How many bytes waited when raw mode last
+// went on, and whether an LF among them stands for Enter; handed out once.
+struct CookedInput {
+  std::size_t count = 0;
+  bool enterAsLineFeed = false;
+};
+CookedInput TakeCookedInput();
 
 // A terminal that is drawn on but not read: keys typed at it are not echoed over the screen.
 // Registers its undo.

@@ -1,5 +1,5 @@
-// The drill on a pseudo-terminal the test owns, where a real terminal misbehaves: one that
-// stops reading while it is non-blocking, and keys typed before the drill started.
+// The drill on a pseudo-terminal the test owns, where a real terminal is less than tidy: one
+// that stops reading while it is non-blocking, and keys typed before the drill started.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,6 +34,17 @@ TEST(StalledTerminalTest, AFrameANonBlockingTerminalHeldUpIsFinishedLater) {
   EXPECT_TRUE(CursorAt(pty, 3, 22));
   pty.Type("\r");
   EXPECT_TRUE(pty.WaitForRow(2, "JUEVES?"));
+}
+
+TEST(TypeAheadTest, AnswersTypedBeforeTheStartAreUsedInOrder) {
+  // Typed while the terminal was still in its normal mode, which turned each Enter into LF; the
+  // last answer is finished once the drill runs.
+  PtyOptions options;
+  options.typedAhead = "eighteen\rthursday\rde";
+  PtySession pty(options);
+  ASSERT_TRUE(pty.WaitForRow(2, "ESCRITORIO? de"));
+  pty.Type("sk\r");
+  EXPECT_TRUE(pty.WaitForRow(2, "PAPEL?"));
 }
 
 }  // namespace
