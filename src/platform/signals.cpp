@@ -78,6 +78,11 @@ void OnStop(int) {
   Unblock(SIGTSTP);
   raise(SIGTSTP);  // the program stops here until it is continued
   sigaction(SIGTSTP, &ours, nullptr);
+  // Continued, or never stopped at all: an orphaned process group (started by tmux, ssh or
+  // setsid) has its stop discarded and runs on. Either way the terminal is taken back, the
+  // settings now and the whole frame at the next wait.
+  ReapplyTerminalModesFromSignal();
+  continuedFlag = 1;
   errno = savedErrno;
 }
 

@@ -11,8 +11,8 @@ void InstallQuietInterrupt();
 // Every signal whose default action ends the program (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, the
 // real-time signals, crashes...) hands the terminal back first, through the signal form of the
 // undo list, then ends it with the signal's own status.
-// SIGTSTP hands the terminal back and stops; on SIGCONT the terminal settings come back and
-// the next wait redraws. Registers its undo.
+// SIGTSTP hands the terminal back and stops; once continued (or at once, when the stop is
+// discarded) the terminal settings come back and the next wait redraws. Registers its undo.
 void InstallTerminalGuards();
 
 struct SignalEvents {

@@ -129,5 +129,27 @@ TEST(HandBackTest, ATerminalThatIsNotReadDoesNotHoldUpTheEnd) {
   EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
 }
 
+TEST(HandBackTest, AStopThatDoesNotStopTakesTheTerminalBackAtOnce) {
+  // The program leads its own session, so its process group is orphaned: the system discards
+  // the stop itself, and the program runs on.
+  PtySession pty;
+  StartAnswering(pty);
+  const std::size_t before = pty.Written().size();
+  pty.Signal(SIGTSTP);
+  // Handed back, then raw mode and the whole frame again.
+  ASSERT_TRUE(pty.WaitFor(
+      [&](const testing::VtModel&) {
+        const std::string since = pty.Written().substr(before);
+        const std::size_t handBack = since.find("\x1b[0 q");
+        return handBack != std::string::npos &&
+               since.find("I SPELL IN SPANISH", handBack) != std::string::npos;
+      },
+      "the hand-back, then the whole frame"));
+  pty.Type("teen\r");
+  ASSERT_TRUE(pty.WaitForRow(2, "JUEVES?"));
+  pty.Signal(SIGTERM);
+  ExpectEndedBy(pty, SIGTERM);
+}
+
 }  // namespace
 }  // namespace lexdrill::e2e
