@@ -7,6 +7,7 @@
 #include "console/key_decoder.h"
 #include "console/screen_host.h"
 #include "platform/byte_io.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace lexdrill {
@@ -83,6 +84,10 @@ std::optional<KeyCode> ReadKey() {
     // which the pending bytes (a lone Esc) are decided as they stand.
     ServiceSignals();
     if (FrameOwed()) PresentFrame();
+    // From the background the wait could never end well: the program stops, as a read there
+    // would stop it, until the shell brings it to the foreground; then it takes the terminal
+    // back before it reads.
+    if (!platform::InForeground(keyboard.fd) && platform::StopForTerminal()) continue;
     const std::optional<Clock::duration> deadline = TimeUntilDecided(keyboard.decoder);
     const Clock::time_point before = Clock::now();
     const Fill fill = FillFrom(deadline);

@@ -11,6 +11,7 @@ namespace {
 
 volatile sig_atomic_t resizedFlag = 0;
 volatile sig_atomic_t continuedFlag = 0;
+volatile sig_atomic_t continueCount = 0;  // continues so far, for StopForTerminal
 
 // The signals whose default action ends the process, each caught so that the terminal is
 // handed back first; the process then ends with the signal's own status. The real-time signals
@@ -90,6 +91,7 @@ void OnContinue(int) {
   const int savedErrno = errno;
   ReapplyTerminalModesFromSignal();
   continuedFlag = 1;
+  continueCount = continueCount + 1;
   errno = savedErrno;
 }
 
@@ -151,6 +153,12 @@ void InstallTerminalGuards() {
                     sigaction(signal, &previous[signal], nullptr);
                 },
                 nullptr});
+}
+
+bool StopForTerminal() {
+  const sig_atomic_t before = continueCount;
+  kill(0, SIGTTIN);
+  return continueCount != before;
 }
 
 SignalEvents TakeSignalEvents() {

@@ -15,6 +15,11 @@ void InstallQuietInterrupt();
 // discarded) the terminal settings come back and the next wait redraws. Registers its undo.
 void InstallTerminalGuards();
 
+// Stops the program as a read of the terminal from the background would stop it (SIGTTIN to
+// its process group), until the shell continues it. True when it was stopped and continued;
+// false when the stop was discarded (the signal ignored, or the process group orphaned).
+bool StopForTerminal();
+
 struct SignalEvents {
   bool resized = false;    // the terminal changed size
   bool continued = false;  // the program was stopped and continued

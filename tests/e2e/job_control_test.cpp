@@ -126,5 +126,59 @@ TEST(JobControlTest, AStopHandsTheTerminalBackAndFgTakesItAgain) {
   ExpectTheShellsTerminal(tmux);
 }
 
+TEST(JobControlTest, InTheBackgroundTheDrillDrawsNothingUntilFg) {
+  TmuxSession tmux(InteractiveShell{});
+  ASSERT_TRUE(AtThePrompt(tmux));
+  const std::string shellSettings = tmux.SettingsNow();
+  StartTheDrill(tmux);
+  const int pid = tmux.ProgramPid();
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(ScreenHas(tmux, "Stopped"));
+  ASSERT_TRUE(AtThePrompt(tmux));
+  tmux.TypeLine("clear; bg");
+  // Continued in the background, it needs keys: it stops again before it reads, as a read
+  // there would stop it, and has drawn nothing over the shell.
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const std::vector<std::string>& screen) {
+        auto row = std::find_if(screen.begin(), screen.end(), [](const std::string& text) {
+          return text.find("lexdrill &") != std::string::npos;
+        });
+        return row != screen.end() && std::any_of(row, screen.end(), [](const std::string& text) {
+                 return text.find("Stopped") != std::string::npos;
+               });
+      },
+      "the job to stop again in the background"));
+  EXPECT_EQ(ProcessState(pid), 'T');
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_FALSE(AnyRow(screen, kTitle)) << tmux.DescribeScreen();
+  EXPECT_FALSE(AnyRow(screen, "DIEZ Y OCHO?")) << tmux.DescribeScreen();
+  ExpectTheShellsTerminal(tmux);
+  FinishInTheForeground(tmux);
+  EXPECT_EQ(tmux.SettingsNow(), shellSettings);
+  ExpectTheShellsTerminal(tmux);
+}
+
+TEST(JobControlTest, ABatchRunInTheBackgroundNeverTouchesTheTerminal) {
+  TmuxSession tmux(InteractiveShell{});
+  {
+    std::ofstream answers(tmux.PathOf("answers.txt"), std::ios::binary);
+    answers << Fixture("all_right.in");
+  }
+  ASSERT_TRUE(AtThePrompt(tmux));
+  const std::string shellSettings = tmux.SettingsNow();
+  tmux.TypeLine("lexdrill < answers.txt > out.txt & wait; echo status $?");
+  ASSERT_TRUE(ScreenHas(tmux, "status "));
+  ASSERT_TRUE(AtThePrompt(tmux));
+  // It ran to its end without ever stopping for the terminal.
+  EXPECT_TRUE(AnyRow(tmux.Screen(), "status 0")) << tmux.DescribeScreen();
+  EXPECT_TRUE(AnyRow(tmux.Screen(), "Done")) << tmux.DescribeScreen();
+  EXPECT_FALSE(AnyRow(tmux.Screen(), "Stopped")) << tmux.DescribeScreen();
+  // Nothing was cleared: the command line is still on the screen.
+  EXPECT_EQ(tmux.Screen()[1], "$ lexdrill < answers.txt > out.txt & wait; echo status $?");
+  EXPECT_TRUE(tmux.Contents("out.txt") == Fixture("all_right.out"));
+  EXPECT_EQ(tmux.SettingsNow(), shellSettings);
+  ExpectTheShellsTerminal(tmux);
+}
+
 }  // namespace
 }  // namespace lexdrill::e2e
