@@ -180,5 +180,24 @@ TEST(JobControlTest, ABatchRunInTheBackgroundNeverTouchesTheTerminal) {
   ExpectTheShellsTerminal(tmux);
 }
 
+TEST(JobControlTest, ADrillStartedInTheBackgroundTakesTheTerminalAtFg) {
+  TmuxSession tmux(InteractiveShell{});
+  ASSERT_TRUE(AtThePrompt(tmux));
+  const std::string shellSettings = tmux.SettingsNow();
+  tmux.TypeLine("lexdrill &");
+  // It needs keys at once, so it stops before it draws or changes anything.
+  ASSERT_TRUE(ScreenHas(tmux, "Stopped"));
+  EXPECT_FALSE(AnyRow(tmux.Screen(), kTitle)) << tmux.DescribeScreen();
+  tmux.TypeLine("fg");
+  ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
+  tmux.SendText("eighteen");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForRow(2, "JUEVES?"));
+  ASSERT_EQ(kill(tmux.ProgramPid(), SIGTERM), 0);
+  ASSERT_TRUE(AtThePrompt(tmux));
+  EXPECT_EQ(tmux.SettingsNow(), shellSettings);
+  ExpectTheShellsTerminal(tmux);
+}
+
 }  // namespace
 }  // namespace lexdrill::e2e
