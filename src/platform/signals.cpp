@@ -58,14 +58,17 @@ void Unblock(int signal) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// Hands the terminal back, then raises the signal again under the disposition found at
+// start-up: after an exec that is the default, which ends the process with the signal's own
+// status. (A build that runs the program in process, the whole-program fuzz target, finds its
+// own handlers there, and they get the signal.)
 void OnEndingSignal(int signal) {
+  const int savedErrno = errno;
   RunUndoFromSignal();
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
+  sigaction(signal, &previous[signal], nullptr);
   Unblock(signal);
   raise(signal);
+  errno = savedErrno;
 }
 
 void OnStop(int) {
@@ -140,7 +143,10 @@ void InstallTerminalGuards() {
   ForEachEndingSignal([&](int signal) { sigaddset(&handingBack, signal); });
   sigaddset(&handingBack, SIGTSTP);
   ForEachEndingSignal([&](int signal) {
-    Install(signal, OnEndingSignal, SA_RESETHAND, &previous[signal], &handingBack);
+    // One ignored at start-up (nohup ignores SIGHUP) stays ignored.
+    sigaction(signal, nullptr, &previous[signal]);
+    if (previous[signal].sa_handler == SIG_IGN) return;
+    Install(signal, OnEndingSignal, SA_RESETHAND, nullptr, &handingBack);
   });
   // Without SA_RESTART: a wait in progress returns, so that the frame is drawn again.
   Install(SIGTSTP, OnStop, 0, &previous[SIGTSTP]);

@@ -151,5 +151,19 @@ TEST(HandBackTest, AStopThatDoesNotStopTakesTheTerminalBackAtOnce) {
   ExpectEndedBy(pty, SIGTERM);
 }
 
+TEST(HandBackTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  // As nohup starts a program: a hangup must not end it.
+  PtyOptions options;
+  options.ignoredSignals = {SIGHUP, SIGUSR1};
+  PtySession pty(options);
+  StartAnswering(pty);
+  pty.Signal(SIGHUP);
+  pty.Signal(SIGUSR1);
+  pty.Type("teen\r");
+  ASSERT_TRUE(pty.WaitForRow(2, "JUEVES?"));
+  pty.Signal(SIGTERM);
+  ExpectEndedBy(pty, SIGTERM);
+}
+
 }  // namespace
 }  // namespace lexdrill::e2e

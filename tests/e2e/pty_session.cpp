@@ -158,9 +158,12 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
                         static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &size);
     }
-    // Signals as a shell would leave them: default dispositions, none blocked.
+    // Signals as a shell would leave them: default dispositions (but those asked to be
+    // ignored), none blocked.
     for (int s = 1; s < NSIG; ++s)
       signal(s, SIG_DFL);
+    for (const int ignored : options.ignoredSignals)
+      signal(ignored, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -33,7 +33,8 @@ struct PtyOptions {
   // The terminal's open file left non-blocking, as a parent may leave it (the standard streams
   // that are on the terminal share it).
   bool nonBlocking = false;
-  long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes; -1: none
+  long fileSizeLimit = -1;          // RLIMIT_FSIZE in bytes; -1: none
+  std::vector<int> ignoredSignals;  // ignored when the program starts (as nohup leaves SIGHUP)
   std::vector<std::string> environment{"LANG=C.UTF-8", "TERM=xterm"};
 };
 
