@@ -148,8 +148,10 @@ void InstallTerminalGuards() {
     if (previous[signal].sa_handler == SIG_IGN) return;
     Install(signal, OnEndingSignal, SA_RESETHAND, nullptr, &handingBack);
   });
-  // Without SA_RESTART: a wait in progress returns, so that the frame is drawn again.
-  Install(SIGTSTP, OnStop, 0, &previous[SIGTSTP]);
+  // Without SA_RESTART: a wait in progress returns, so that the frame is drawn again. A stop
+  // ignored at start-up stays ignored too.
+  sigaction(SIGTSTP, nullptr, &previous[SIGTSTP]);
+  if (previous[SIGTSTP].sa_handler != SIG_IGN) Install(SIGTSTP, OnStop, 0, nullptr);
   Install(SIGCONT, OnContinue, 0, &previous[SIGCONT]);
   Install(SIGWINCH, OnResize, 0, &previous[SIGWINCH]);
   RegisterUndo({[] {
