@@ -10,9 +10,10 @@ void InstallQuietInterrupt();
 
 // Every signal whose default action ends the program (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, the
 // real-time signals, crashes...) hands the terminal back first, through the signal form of the
-// undo list, then ends it with the signal's own status.
-// SIGTSTP hands the terminal back and stops; once continued (or at once, when the stop is
-// discarded) the terminal settings come back and the next wait redraws. Registers its undo.
+// undo list, then ends it with the signal's own status. SIGTSTP hands the terminal back and
+// stops; once continued (or at once, when the stop is discarded) the terminal settings come
+// back and the next wait redraws. A signal ignored at start-up stays ignored. Registers its
+// undo.
 void InstallTerminalGuards();
 
 // Stops the program as a read of the terminal from the background would stop it (SIGTTIN to
