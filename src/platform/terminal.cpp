@@ -47,11 +47,15 @@ void Publish() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+// The run's own process group, which never changes: asked once, when the first terminal is
+// recorded.
+volatile pid_t processGroup = 0;
+
 // Async-signal-safe, as everything the handlers call here. A terminal that is not the
 // controlling one (tcgetpgrp fails) has no job control over the run: it is the run's.
 bool Foreground(int fd) {
   const pid_t group = tcgetpgrp(fd);
-  return group < 0 || group == getpgrp();
+  return group < 0 || group == (processGroup != 0 ? processGroup : getpgrp());
 }
 
 // The terminal device behind a descriptor. A descriptor of /dev/tty has that file's own device
@@ -67,6 +71,7 @@ std::optional<unsigned long> DeviceOf(int fd) {
 ChangedTerminal* Record(int fd) {
   const std::optional<unsigned long> device = DeviceOf(fd);
   if (!device) return nullptr;
+  processGroup = getpgrp();
   for (int i = 0; i < terminalCount; ++i) {
     if (terminals[i].device == *device) return &terminals[i];
   }
