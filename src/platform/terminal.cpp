@@ -232,9 +232,9 @@ void ReapplyTerminalModesFromSignal() {
   for (int i = 0; i < terminalCount; ++i) {
     ChangedTerminal& terminal = terminals[i];
     // Only a terminal the run has taken before, and has in its foreground now: a job continued
-    // in the background must not touch it (it would stop again).
-    if (terminal.changes == 0 || terminal.known == 0 || terminal.taken != 0) continue;
-    if (!Foreground(terminal.fd)) continue;
+    // in the background must not touch it (it would stop again). Whether the run still held it
+    // does not count: after a stop no handler saw (SIGSTOP) the shell has set its own settings.
+    if (terminal.changes == 0 || terminal.known == 0 || !Foreground(terminal.fd)) continue;
     const termios settings = WithChanges(terminal);
     terminal.taken = 1;
     tcsetattr(terminal.fd, TCSANOW, &settings);

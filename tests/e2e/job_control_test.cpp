@@ -199,5 +199,19 @@ TEST(JobControlTest, ADrillStartedInTheBackgroundTakesTheTerminalAtFg) {
   ExpectTheShellsTerminal(tmux);
 }
 
+TEST(JobControlTest, AfterAStopThatCannotBeCaughtFgTakesTheTerminalAgain) {
+  // SIGSTOP gives the drill no chance to hand the terminal back; the shell sets its own
+  // settings meanwhile, and at fg the drill puts its own on again.
+  TmuxSession tmux(InteractiveShell{});
+  ASSERT_TRUE(AtThePrompt(tmux));
+  const std::string shellSettings = tmux.SettingsNow();
+  StartTheDrill(tmux);
+  ASSERT_EQ(kill(tmux.ProgramPid(), SIGSTOP), 0);
+  ASSERT_TRUE(ScreenHas(tmux, "Stopped"));
+  FinishInTheForeground(tmux);
+  EXPECT_EQ(tmux.SettingsNow(), shellSettings);
+  ExpectTheShellsTerminal(tmux);
+}
+
 }  // namespace
 }  // namespace lexdrill::e2e
