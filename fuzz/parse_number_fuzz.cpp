@@ -1,5 +1,5 @@
-// ParseNumber on arbitrary bytes, under the floating-point settings the drill runs with (a
-// fault would crash the target). Input: the start position (one byte), then the text.
+// ParseNumber on arbitrary bytes, in software and on the 80-bit unit, which must agree.
+// Input: the start position (one byte), then the text.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

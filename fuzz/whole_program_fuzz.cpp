@@ -6,6 +6,7 @@
 // the real one. Every run must start afresh, so each input is run a second time (cut after
 // the last byte the first run read) and must give the same result.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -86,11 +87,15 @@ Run RunProgram(std::string_view input) {
 
   Run run;
   char* environment[] = {nullptr};
+  // The program's quiet Ctrl+C handler stays to its very end; the fuzzer's own comes back here.
+  struct sigaction fuzzerInterrupt {};
+  sigaction(SIGINT, nullptr, &fuzzerInterrupt);
   try {
     StartUp(environment);
   } catch (const ProcessEnded& ended) {
     run.exitCode = ended.code;
   }
+  sigaction(SIGINT, &fuzzerInterrupt, nullptr);
   // The fuzzer's own code runs with the system's floating-point settings.
   ShutDownArithmetic();
   Restore(savedInput, 0);

@@ -20,6 +20,11 @@ inline constexpr std::uint8_t kF1 = 0x3B;  // F1..F10 are 3Bh..44h
 inline constexpr std::uint8_t kF10 = 0x44;
 inline constexpr std::uint8_t kF11 = 0x85;
 inline constexpr std::uint8_t kF12 = 0x86;
+// Shift with a function key: scan codes of their own, which the key tables do not list.
+inline constexpr std::uint8_t kShiftF1 = 0x54;  // Shift+F1..Shift+F10 are 54h..5Dh
+inline constexpr std::uint8_t kShiftF10 = 0x5D;
+inline constexpr std::uint8_t kShiftF11 = 0x87;
+inline constexpr std::uint8_t kShiftF12 = 0x88;
 inline constexpr std::uint8_t kHome = 0x47;
 inline constexpr std::uint8_t kUp = 0x48;
 inline constexpr std::uint8_t kPageUp = 0x49;

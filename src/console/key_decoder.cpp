@@ -49,22 +49,36 @@ struct SequenceKey {
   int number;  // the first parameter (a missing one counts as 1); 1 where there are none
   std::uint8_t final;
   std::uint8_t plainScan;
-  std::uint8_t ctrlScan;  // the same key with Ctrl; kUnknown when there is no such key
+  std::uint8_t ctrlScan;   // the same key with Ctrl; kUnknown when there is no such key
+  std::uint8_t shiftScan;  // with Shift: the key itself, except for the function keys
 };
 
 constexpr SequenceKey Csi(int number, char final, std::uint8_t plain,
                           std::uint8_t ctrl = scan::kUnknown) {
-  return {Introducer::kCsi, number, static_cast<std::uint8_t>(final), plain, ctrl};
+  return {Introducer::kCsi, number, static_cast<std::uint8_t>(final), plain, ctrl, plain};
 }
 constexpr SequenceKey Ss3(char final, std::uint8_t plain) {
-  return {Introducer::kSs3, 1, static_cast<std::uint8_t>(final), plain, scan::kUnknown};
+  return {Introducer::kSs3, 1, static_cast<std::uint8_t>(final), plain, scan::kUnknown, plain};
 }
 constexpr SequenceKey Linux(char final, std::uint8_t plain) {
-  return {Introducer::kLinuxConsole, 1, static_cast<std::uint8_t>(final), plain, scan::kUnknown};
+  return {
+      Introducer::kLinuxConsole, 1, static_cast<std::uint8_t>(final), plain, scan::kUnknown, plain};
 }
 
 constexpr std::uint8_t Function(int n) {
   return n <= 10 ? static_cast<std::uint8_t>(scan::kF1 + n - 1) : n == 11 ? scan::kF11 : scan::kF12;
+}
+constexpr std::uint8_t ShiftFunction(int n) {
+  return n <= 10   ? static_cast<std::uint8_t>(scan::kShiftF1 + n - 1)
+         : n == 11 ? scan::kShiftF11
+                   : scan::kShiftF12;
+}
+
+// Function key n written as CSI: Shift gives it the PC's shifted scan code.
+constexpr SequenceKey CsiFunction(int number, char final, int n) {
+  SequenceKey key = Csi(number, final, Function(n));
+  key.shiftScan = ShiftFunction(n);
+  return key;
 }
 
 // Every escape sequence that is a key. With a modifier, xterm writes the letter keys as
@@ -76,10 +90,10 @@ constexpr std::array kSequenceKeys{
     Csi(1, 'D', scan::kLeft, scan::kCtrlLeft),
     Csi(1, 'H', scan::kHome, scan::kCtrlHome),
     Csi(1, 'F', scan::kEnd, scan::kCtrlEnd),
-    Csi(1, 'P', Function(1)),
-    Csi(1, 'Q', Function(2)),
-    Csi(1, 'R', Function(3)),
-    Csi(1, 'S', Function(4)),
+    CsiFunction(1, 'P', 1),
+    CsiFunction(1, 'Q', 2),
+    CsiFunction(1, 'R', 3),
+    CsiFunction(1, 'S', 4),
     Csi(1, 'Z', scan::kShiftTab),
     Csi(1, '~', scan::kHome, scan::kCtrlHome),
     Csi(2, '~', scan::kInsert),
@@ -89,18 +103,18 @@ constexpr std::array kSequenceKeys{
     Csi(6, '~', scan::kPageDown, scan::kCtrlPageDown),
     Csi(7, '~', scan::kHome, scan::kCtrlHome),
     Csi(8, '~', scan::kEnd, scan::kCtrlEnd),
-    Csi(11, '~', Function(1)),
-    Csi(12, '~', Function(2)),
-    Csi(13, '~', Function(3)),
-    Csi(14, '~', Function(4)),
-    Csi(15, '~', Function(5)),
-    Csi(17, '~', Function(6)),
-    Csi(18, '~', Function(7)),
-    Csi(19, '~', Function(8)),
-    Csi(20, '~', Function(9)),
-    Csi(21, '~', Function(10)),
-    Csi(23, '~', Function(11)),
-    Csi(24, '~', Function(12)),
+    CsiFunction(11, '~', 1),
+    CsiFunction(12, '~', 2),
+    CsiFunction(13, '~', 3),
+    CsiFunction(14, '~', 4),
+    CsiFunction(15, '~', 5),
+    CsiFunction(17, '~', 6),
+    CsiFunction(18, '~', 7),
+    CsiFunction(19, '~', 8),
+    CsiFunction(20, '~', 9),
+    CsiFunction(21, '~', 10),
+    CsiFunction(23, '~', 11),
+    CsiFunction(24, '~', 12),
     // rxvt writes Ctrl with these keys as a final ^.
     Csi(6, '^', scan::kCtrlPageDown),
     Csi(7, '^', scan::kCtrlHome),
@@ -129,8 +143,8 @@ KeyCode SequenceKeyOf(Introducer introducer, int number, std::uint8_t final, int
     return e.introducer == introducer && e.number == number && e.final == final;
   });
   if (entry == kSequenceKeys.end()) return kUnknownKey;
-  // Shift alone does not change a key that has no character.
-  if (modifier == kNoModifier || modifier == kShiftModifier) return {0, entry->plainScan};
+  if (modifier == kNoModifier) return {0, entry->plainScan};
+  if (modifier == kShiftModifier) return {0, entry->shiftScan};
   if (modifier == kCtrlModifier) return {0, entry->ctrlScan};
   return kUnknownKey;
 }

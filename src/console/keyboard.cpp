@@ -7,6 +7,7 @@
 #include "console/key_decoder.h"
 #include "console/screen_host.h"
 #include "platform/byte_io.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace lexdrill {
@@ -23,6 +24,10 @@ struct Keyboard {
   std::size_t rawStart = 0;
   std::size_t rawEnd = 0;
   std::optional<KeyCode> lookahead;  // a key already decoded by KeyWaiting
+  // Bytes still to be read that were typed before raw mode went on, and whether an LF among
+  // them is an Enter that the terminal's normal mode turned into LF.
+  std::size_t cookedLeft = 0;
+  bool lineFeedIsEnter = false;
 };
 
 Keyboard keyboard;
@@ -35,9 +40,18 @@ Fill FillFrom(std::optional<Clock::duration> timeout) {
   if (keyboard.rawEnd == keyboard.raw.size()) return Fill::Got;  // full: decode first
   std::optional<std::chrono::milliseconds> waitMs;
   if (timeout) waitMs = std::chrono::ceil<std::chrono::milliseconds>(*timeout);
+  if (const platform::CookedInput cooked = platform::TakeCookedInput(); cooked.count > 0) {
+    keyboard.cookedLeft = cooked.count;
+    keyboard.lineFeedIsEnter = cooked.enterAsLineFeed;
+  }
   const platform::ReadSome got =
       platform::ReadWaiting(keyboard.fd, std::span(keyboard.raw).subspan(keyboard.rawEnd), waitMs);
-  if (got.outcome == Fill::Got) keyboard.rawEnd += got.count;
+  if (got.outcome != Fill::Got) return got.outcome;
+  for (std::size_t i = 0; i < got.count && keyboard.cookedLeft > 0; ++i, --keyboard.cookedLeft) {
+    std::uint8_t& byte = keyboard.raw[keyboard.rawEnd + i];
+    if (keyboard.lineFeedIsEnter && byte == '\n') byte = '\r';
+  }
+  keyboard.rawEnd += got.count;
   return got.outcome;
 }
 
@@ -70,6 +84,10 @@ std::optional<KeyCode> ReadKey() {
     // which the pending bytes (a lone Esc) are decided as they stand.
     ServiceSignals();
     if (FrameOwed()) PresentFrame();
+    // From the background the wait could never end well: the program stops, as a read there
+    // would stop it, until the shell brings it to the foreground; then it takes the terminal
+    // back before it reads.
+    if (!platform::InForeground(keyboard.fd) && platform::StopForTerminal()) continue;
     const std::optional<Clock::duration> deadline = TimeUntilDecided(keyboard.decoder);
     const Clock::time_point before = Clock::now();
     const Fill fill = FillFrom(deadline);
@@ -91,6 +109,8 @@ bool KeyWaiting() {
 void DiscardTypeAhead() {
   keyboard.lookahead.reset();
   keyboard.rawStart = keyboard.rawEnd = 0;
+  keyboard.cookedLeft = 0;
+  platform::TakeCookedInput();  // what waited is dropped with the rest
   ClearDecoder(keyboard.decoder);
   if (keyboard.fd >= 0) platform::DiscardTerminalInput(keyboard.fd);
 }

@@ -19,6 +19,9 @@ struct Host {
   bool utf8 = false;
   ShownScreen shown;
   bool takenOver = false;
+  // The terminal shows the run's frame: set before a frame goes out, cleared by a hand-back
+  // (also a signal handler's, before a stop).
+  volatile sig_atomic_t onTerminal = 0;
   bool redrawOwed = false;
   bool handBackAbandoned = false;
   std::uint32_t drawnChange = 0;
@@ -59,9 +62,13 @@ void PrepareResetBytes() {
   host.resetIndex = next;
 }
 
+// Nothing to hand back when the terminal does not show the run's frame; nothing may be written
+// when the run is not in the terminal's foreground (it would paint over the shell).
 void HandBackFromSignal() {
+  if (host.onTerminal == 0 || !platform::InForeground(host.fd)) return;
+  host.onTerminal = 0;
   const int index = host.resetIndex;
-  platform::WriteAll(host.fd, {host.reset[index], host.resetLength[index]});
+  platform::WriteFromSignal(host.fd, host.reset[index], host.resetLength[index]);
 }
 
 void HandBack() {
@@ -69,6 +76,8 @@ void HandBack() {
     HandBackFromSignal();
     return;
   }
+  if (host.onTerminal == 0 || !platform::InForeground(host.fd)) return;
+  host.onTerminal = 0;
   ScreenRestore(*host.screen);
   host.frame.clear();
   RenderFrame(*host.screen, host.shown, host.frame);
@@ -116,6 +125,10 @@ void PresentFrame() {
     screen.pendingBells = 0;
     return;
   }
+  // From the background nothing is drawn: the frame stays owed until the run is in the
+  // terminal's foreground again, and then the terminal is taken back, its settings first.
+  if (!platform::InForeground(host.fd)) return;
+  platform::TakeTerminals();
   host.frame.clear();
   if (!host.takenOver) {
     TakeOverTerminal(screen, host.shown, host.shown.size, host.utf8, host.frame);
@@ -126,6 +139,7 @@ void PresentFrame() {
   // The bell goes out after the frame that shows what caused it.
   host.frame.append(static_cast<std::size_t>(screen.pendingBells), '\a');
   screen.pendingBells = 0;
+  host.onTerminal = 1;
   platform::WriteAll(host.fd, host.frame);
   host.drawnChange = screen.changeCount;
   host.redrawOwed = false;

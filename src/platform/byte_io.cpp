@@ -1,10 +1,19 @@
 #include "platform/byte_io.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 namespace lexdrill::platform {
+namespace {
+
+// A signal handler's write waits at most this often, this long each time, for a terminal that
+// takes nothing.
+constexpr int kSignalWriteWaits = 4;
+constexpr int kSignalWriteWaitMs = 100;
+
+}  // namespace
 
 void WriteByte(int fd, std::uint8_t byte) {
   for (;;) {
@@ -63,12 +72,35 @@ void WriteAll(int fd, std::string_view bytes) {
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else if (written < 0 && errno == EAGAIN) {
+      // A terminal left non-blocking that takes nothing now: the rest goes when it takes bytes
+      // again, however long that is, so that no frame is ever cut short.
       pollfd wait{fd, POLLOUT, 0};
-      if (poll(&wait, 1, 1000) <= 0 && errno != EINTR) return;
+      if (poll(&wait, 1, -1) < 0 && errno != EINTR) return;
     } else {
       return;
     }
   }
+}
+
+void WriteFromSignal(int fd, const char* bytes, std::size_t length) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  for (int waits = 0; length > 0;) {
+    const ssize_t written = write(fd, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN && waits++ < kSignalWriteWaits) {
+      pollfd wait{fd, POLLOUT, 0};
+      if (poll(&wait, 1, kSignalWriteWaitMs) > 0) continue;
+    }
+    break;  // the rest is given up
+  }
+  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags);
 }
 
 bool IsTerminal(int fd) {

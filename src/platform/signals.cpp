@@ -11,25 +11,45 @@ namespace {
 
 volatile sig_atomic_t resizedFlag = 0;
 volatile sig_atomic_t continuedFlag = 0;
+volatile sig_atomic_t continueCount = 0;  // continues so far, for StopForTerminal
 
-// Signals that end the program once the terminal is handed back.
-constexpr int kEndingSignals[] = {
-    SIGTERM,
-    SIGHUP,
-    SIGQUIT,
-#if !defined(LEXDRILL_SANITIZED)
-    // Crashes too; the sanitizers report these themselves in a sanitized build.
-    SIGSEGV,
-    SIGBUS,
-    SIGILL,
-    SIGABRT,
-    SIGFPE,
-#endif
+// The signals whose default action ends the process, each caught so that the terminal is
+// handed back first; the process then ends with the signal's own status. The real-time signals
+// SIGRTMIN..SIGRTMAX end it too. Not here: SIGINT (quiet for the whole run), SIGPIPE and
+// SIGXFSZ (ignored: the write fails instead) and SIGKILL (cannot be caught). SIGFPE is a
+// crash: the arithmetic reports its faults as results, never as a signal.
+struct EndingSignal {
+  int number;
+  bool crash;  // raised by a fault of the program itself
 };
-constexpr int kGuardedCount = sizeof(kEndingSignals) / sizeof(kEndingSignals[0]) + 3;
-struct sigaction previous[kGuardedCount];
-struct sigaction previousInterrupt;
+constexpr EndingSignal kEndingSignals[] = {
+    {SIGHUP, false},  {SIGQUIT, false}, {SIGTRAP, false},   {SIGUSR1, false}, {SIGUSR2, false},
+    {SIGALRM, false}, {SIGTERM, false}, {SIGSTKFLT, false}, {SIGXCPU, false}, {SIGVTALRM, false},
+    {SIGPROF, false}, {SIGIO, false},   {SIGPWR, false},    {SIGSYS, false},  {SIGILL, true},
+    {SIGABRT, true},  {SIGBUS, true},   {SIGSEGV, true},    {SIGFPE, true},
+};
+
+#if defined(LEXDRILL_SANITIZED)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Every ending signal the run catches: a sanitized build leaves crashes to the sanitizers,
+// which report them.
+template <class Fn>
+void ForEachEndingSignal(Fn fn) {
+  for (const EndingSignal& signal : kEndingSignals) {
+    if (!signal.crash || !kSanitized) fn(signal.number);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    fn(signal);
+}
+
+// The dispositions found at start-up, by signal number.
+struct sigaction previous[NSIG];
 struct sigaction previousPipe;
+struct sigaction previousFileSize;
 
 void Unblock(int signal) {
   sigset_t set;
@@ -38,14 +58,17 @@ void Unblock(int signal) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// Hands the terminal back, then raises the signal again under the disposition found at
+// start-up: after an exec that is the default, which ends the process with the signal's own
+// status. (A build that runs the program in process, the whole-program fuzz target, finds its
+// own handlers there, and they get the signal.)
 void OnEndingSignal(int signal) {
+  const int savedErrno = errno;
   RunUndoFromSignal();
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
+  sigaction(signal, &previous[signal], nullptr);
   Unblock(signal);
   raise(signal);
+  errno = savedErrno;
 }
 
 void OnStop(int) {
@@ -59,6 +82,11 @@ void OnStop(int) {
   Unblock(SIGTSTP);
   raise(SIGTSTP);  // the program stops here until it is continued
   sigaction(SIGTSTP, &ours, nullptr);
+  // Continued, or never stopped at all: an orphaned process group (started by tmux, ssh or
+  // setsid) has its stop discarded and runs on. Either way the terminal is taken back, the
+  // settings now and the whole frame at the next wait.
+  ReapplyTerminalModesFromSignal();
+  continuedFlag = 1;
   errno = savedErrno;
 }
 
@@ -66,6 +94,7 @@ void OnContinue(int) {
   const int savedErrno = errno;
   ReapplyTerminalModesFromSignal();
   continuedFlag = 1;
+  continueCount = continueCount + 1;
   errno = savedErrno;
 }
 
@@ -75,22 +104,31 @@ void OnResize(int) {
 
 void OnInterrupt(int) {}
 
-void Install(int signal, void (*handler)(int), int flags, struct sigaction* old) {
+void Install(int signal, void (*handler)(int), int flags, struct sigaction* old,
+             const sigset_t* mask = nullptr) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
+  if (mask != nullptr) {
+    action.sa_mask = *mask;
+  } else {
+    sigemptyset(&action.sa_mask);
+  }
   sigaction(signal, &action, old);
 }
 
 }  // namespace
 
 void InstallQuietInterrupt() {
-  Install(SIGINT, OnInterrupt, SA_RESTART, &previousInterrupt);
+  // For the rest of the run, up to the exit itself: the clean-up never puts the old handler
+  // back, so a Ctrl+C during it cannot end the process by the signal.
+  Install(SIGINT, OnInterrupt, SA_RESTART, nullptr);
   Install(SIGPIPE, SIG_IGN, 0, &previousPipe);
+  // A write past the file-size limit fails with EFBIG instead.
+  Install(SIGXFSZ, SIG_IGN, 0, &previousFileSize);
   RegisterUndo({[] {
-                  sigaction(SIGINT, &previousInterrupt, nullptr);
                   sigaction(SIGPIPE, &previousPipe, nullptr);
+                  sigaction(SIGXFSZ, &previousFileSize, nullptr);
                 },
                 nullptr});
 }
@@ -98,22 +136,37 @@ void InstallQuietInterrupt() {
 void InstallTerminalGuards() {
   resizedFlag = 0;
   continuedFlag = 0;
-  int at = 0;
-  for (int signal : kEndingSignals)
-    Install(signal, OnEndingSignal, SA_RESETHAND, &previous[at++]);
-  // Without SA_RESTART: a wait in progress returns, so that the frame is drawn again.
-  Install(SIGTSTP, OnStop, 0, &previous[at++]);
-  Install(SIGCONT, OnContinue, 0, &previous[at++]);
-  Install(SIGWINCH, OnResize, 0, &previous[at++]);
+  // While one ending signal hands the terminal back, the others and a stop wait; they end or
+  // stop nothing that is still being handed back.
+  sigset_t handingBack;
+  sigemptyset(&handingBack);
+  ForEachEndingSignal([&](int signal) { sigaddset(&handingBack, signal); });
+  sigaddset(&handingBack, SIGTSTP);
+  ForEachEndingSignal([&](int signal) {
+    // One ignored at start-up (nohup ignores SIGHUP) stays ignored.
+    sigaction(signal, nullptr, &previous[signal]);
+    if (previous[signal].sa_handler == SIG_IGN) return;
+    Install(signal, OnEndingSignal, SA_RESETHAND, nullptr, &handingBack);
+  });
+  // Without SA_RESTART: a wait in progress returns, so that the frame is drawn again. A stop
+  // ignored at start-up stays ignored too.
+  sigaction(SIGTSTP, nullptr, &previous[SIGTSTP]);
+  if (previous[SIGTSTP].sa_handler != SIG_IGN) Install(SIGTSTP, OnStop, 0, nullptr);
+  Install(SIGCONT, OnContinue, 0, &previous[SIGCONT]);
+  Install(SIGWINCH, OnResize, 0, &previous[SIGWINCH]);
   RegisterUndo({[] {
-                  int back = 0;
-                  for (int signal : kEndingSignals)
-                    sigaction(signal, &previous[back++], nullptr);
-                  sigaction(SIGTSTP, &previous[back++], nullptr);
-                  sigaction(SIGCONT, &previous[back++], nullptr);
-                  sigaction(SIGWINCH, &previous[back++], nullptr);
+                  ForEachEndingSignal(
+                      [](int signal) { sigaction(signal, &previous[signal], nullptr); });
+                  for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH})
+                    sigaction(signal, &previous[signal], nullptr);
                 },
                 nullptr});
+}
+
+bool StopForTerminal() {
+  const sig_atomic_t before = continueCount;
+  kill(0, SIGTTIN);
+  return continueCount != before;
 }
 
 SignalEvents TakeSignalEvents() {

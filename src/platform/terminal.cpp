@@ -1,56 +1,147 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "platform/undo_list.h"
 
 namespace lexdrill::platform {
 namespace {
 
-// One terminal whose settings the run changed.
+// The changes the run makes to a terminal's settings.
+constexpr int kBreakOff = 1;
+constexpr int kRaw = 2;
+constexpr int kNoEcho = 4;
+
+// One terminal whose settings the run changes, however many descriptors lead to it. The
+// settings are the run's only while it is in the terminal's foreground: they go on when the
+// run takes the terminal (at start-up, or when it is in the foreground again after a stop) and
+// come off when it hands the terminal back (at a stop, at the end). The signal handlers read
+// the record, so what they read is published last.
 struct ChangedTerminal {
   int fd = -1;
-  termios original{};   // as found at start
-  termios beforeRaw{};  // as it was when raw mode went on
-  termios applied{};    // what the run has set, put back after a continue
-  bool breakWasOn = false;
+  unsigned long device = 0;
+  volatile sig_atomic_t changes = 0;  // kBreakOff | kRaw | kNoEcho
+  termios original{};                 // as the run first found it, once known
+  volatile sig_atomic_t known = 0;
+  volatile sig_atomic_t taken = 0;  // the run's settings are on the terminal
+  bool rawTaken = false;            // raw mode was among them when last put on
 };
 
 constexpr int kMaxTerminals = 2;
 ChangedTerminal terminals[kMaxTerminals];
-int terminalCount = 0;
-int keyboardIndex = -1;  // the terminal whose Break setting was switched off
-int rawIndex = -1;       // the keyboard in raw mode
-int noEchoIndex = -1;    // the screen terminal that is only drawn on
-int changesHeld = 0;     // changes whose undo has not run yet
+volatile sig_atomic_t terminalCount = 0;
+int keyboardIndex = -1;   // the terminal whose Break setting is switched off
+int rawIndex = -1;        // the keyboard in raw mode
+int noEchoIndex = -1;     // the screen terminal that is only drawn on
+int changesHeld = 0;      // changes whose undo has not run yet
+CookedInput cookedInput;  // what waited when raw mode went on, until the keyboard takes it
+
+void Publish() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// The run's own process group, which never changes: asked once, when the first terminal is
+// recorded.
+volatile pid_t processGroup = 0;
+
+// Async-signal-safe, as everything the handlers call here. A terminal that is not the
+// controlling one (tcgetpgrp fails) has no job control over the run: it is the run's.
+bool Foreground(int fd) {
+  const pid_t group = tcgetpgrp(fd);
+  return group < 0 || group == (processGroup != 0 ? processGroup : getpgrp());
+}
+
+// The terminal device behind a descriptor. A descriptor of /dev/tty has that file's own device
+// number (5, 0) whichever terminal it leads to; the terminal itself says which it is.
+std::optional<unsigned long> DeviceOf(int fd) {
+  unsigned int device = 0;
+  if (ioctl(fd, TIOCGDEV, &device) == 0) return device;
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return std::nullopt;
+  return status.st_rdev;
+}
 
 ChangedTerminal* Record(int fd) {
+  const std::optional<unsigned long> device = DeviceOf(fd);
+  if (!device) return nullptr;
+  processGroup = getpgrp();
   for (int i = 0; i < terminalCount; ++i) {
-    if (terminals[i].fd == fd) return &terminals[i];
+    if (terminals[i].device == *device) return &terminals[i];
   }
   if (terminalCount == kMaxTerminals) return nullptr;
   ChangedTerminal& fresh = terminals[terminalCount];
-  if (tcgetattr(fd, &fresh.original) != 0) return nullptr;
+  fresh = ChangedTerminal{};
   fresh.fd = fd;
-  fresh.applied = fresh.original;
-  ++terminalCount;
+  fresh.device = *device;
+  Publish();
+  terminalCount = terminalCount + 1;
   return &fresh;
 }
 
-void Apply(ChangedTerminal& terminal, const termios& settings) {
-  terminal.applied = settings;
-  tcsetattr(terminal.fd, TCSANOW, &settings);
+// The settings as found with the run's changes made.
+termios WithChanges(const ChangedTerminal& terminal) {
+  termios settings = terminal.original;
+  const int changes = terminal.changes;
+  if (changes & kBreakOff) settings.c_lflag &= ~ISIG;
+  if (changes & kRaw) {
+    // No echo, no line buffering, CR not turned into LF, no flow control keys.
+    settings.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK | PARMRK | BRKINT);
+    settings.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+  }
+  if (changes & kNoEcho) settings.c_lflag &= ~(ECHO | ECHONL);
+  return settings;
 }
 
-// Every changed terminal back as it was found; async-signal-safe.
-void RestoreOriginalsFromSignal() {
-  for (int i = 0; i < terminalCount; ++i) {
-    tcsetattr(terminals[i].fd, TCSANOW, &terminals[i].original);
+// Puts the run's settings on the terminal, when the run is in its foreground; from the
+// background it waits for a later take. The first take learns the settings to give back.
+void Take(ChangedTerminal& terminal) {
+  if (!Foreground(terminal.fd)) return;
+  if (terminal.known == 0) {
+    if (tcgetattr(terminal.fd, &terminal.original) != 0) return;
+    Publish();
+    terminal.known = 1;
   }
+  const bool rawBefore = terminal.taken != 0 && terminal.rawTaken;
+  const termios settings = WithChanges(terminal);
+  terminal.taken = 1;
+  tcsetattr(terminal.fd, TCSANOW, &settings);
+  terminal.rawTaken = (terminal.changes & kRaw) != 0;
+  if (terminal.rawTaken && !rawBefore) {
+    // What waits now was typed while the terminal had its own settings.
+    int waiting = 0;
+    if (ioctl(terminal.fd, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
+    cookedInput = {static_cast<std::size_t>(waiting), (terminal.original.c_iflag & ICRNL) != 0};
+  }
+}
+
+// Every terminal back as the run found it, the last recorded first. A terminal whose
+// foreground the run has lost is not touched: from the background the change would stop the
+// process.
+void RestoreTerminalsFromSignal() {
+  for (int i = terminalCount - 1; i >= 0; --i) {
+    ChangedTerminal& terminal = terminals[i];
+    if (terminal.taken == 0 || !Foreground(terminal.fd)) continue;
+    terminal.taken = 0;
+    tcsetattr(terminal.fd, TCSANOW, &terminal.original);
+  }
+}
+
+// Adds a change, takes the terminal with it, and registers the change's undo.
+void Change(ChangedTerminal& terminal, int change, int& index, void (*undo)()) {
+  terminal.changes = terminal.changes | change;
+  Take(terminal);
+  index = static_cast<int>(&terminal - terminals);
+  ++changesHeld;
+  RegisterUndo({undo, RestoreTerminalsFromSignal});
 }
 
 // Once every change has been taken back the records are forgotten, so that a later run in the
@@ -59,6 +150,23 @@ void ChangeUndone() {
   if (--changesHeld > 0) return;
   terminalCount = 0;
   keyboardIndex = rawIndex = noEchoIndex = -1;
+  cookedInput = {};
+}
+
+// Takes one change back: the terminal gets the settings of the changes left, the last one
+// gone it gets what the run found. A terminal the run does not hold now is left alone.
+void Undo(int index, int change) {
+  ChangedTerminal& terminal = terminals[index];
+  terminal.changes = terminal.changes & ~change;
+  if (terminal.taken != 0 && Foreground(terminal.fd)) {
+    if (terminal.changes != 0) {
+      Take(terminal);
+    } else {
+      terminal.taken = 0;
+      tcsetattr(terminal.fd, TCSANOW, &terminal.original);
+    }
+  }
+  ChangeUndone();
 }
 
 }  // namespace
@@ -82,76 +190,54 @@ std::optional<WindowSize> WindowSizeOf(int fd) {
 }
 
 bool SameTerminal(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  if (fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
-  return first.st_rdev == second.st_rdev;
+  const std::optional<unsigned long> first = DeviceOf(a);
+  return first && first == DeviceOf(b);
+}
+
+bool InForeground(int fd) {
+  return Foreground(fd);
 }
 
 void SwitchOffBreak(int keyboardFd) {
-  ChangedTerminal* terminal = Record(keyboardFd);
-  if (terminal == nullptr) return;
-  termios settings = terminal->applied;
-  terminal->breakWasOn = (settings.c_lflag & ISIG) != 0;
-  settings.c_lflag &= ~ISIG;
-  Apply(*terminal, settings);
-  keyboardIndex = static_cast<int>(terminal - terminals);
-  ++changesHeld;
-  RegisterUndo({[] {
-                  // Only the signal-key setting goes back, as saved.
-                  ChangedTerminal& keyboard = terminals[keyboardIndex];
-                  termios now{};
-                  if (tcgetattr(keyboard.fd, &now) == 0) {
-                    if (keyboard.breakWasOn) now.c_lflag |= ISIG;
-                    tcsetattr(keyboard.fd, TCSANOW, &now);
-                  }
-                  ChangeUndone();
-                },
-                RestoreOriginalsFromSignal});
+  if (ChangedTerminal* terminal = Record(keyboardFd)) {
+    Change(*terminal, kBreakOff, keyboardIndex, [] { Undo(keyboardIndex, kBreakOff); });
+  }
 }
 
 void SetRawKeyboard(int keyboardFd) {
-  ChangedTerminal* terminal = Record(keyboardFd);
-  if (terminal == nullptr) return;
-  terminal->beforeRaw = terminal->applied;
-  termios settings = terminal->applied;
-  settings.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK | PARMRK | BRKINT);
-  settings.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
-  settings.c_cc[VMIN] = 1;
-  settings.c_cc[VTIME] = 0;
-  Apply(*terminal, settings);
-  rawIndex = static_cast<int>(terminal - terminals);
-  ++changesHeld;
-  RegisterUndo({[] {
-                  ChangedTerminal& keyboard = terminals[rawIndex];
-                  tcsetattr(keyboard.fd, TCSANOW, &keyboard.beforeRaw);
-                  ChangeUndone();
-                },
-                RestoreOriginalsFromSignal});
+  if (ChangedTerminal* terminal = Record(keyboardFd)) {
+    Change(*terminal, kRaw, rawIndex, [] { Undo(rawIndex, kRaw); });
+  }
+}
+
+CookedInput TakeCookedInput() {
+  const CookedInput taken = cookedInput;
+  cookedInput = {};
+  return taken;
 }
 
 void SetNoEcho(int screenFd) {
-  ChangedTerminal* terminal = Record(screenFd);
-  if (terminal == nullptr) return;
-  terminal->beforeRaw = terminal->applied;
-  termios settings = terminal->applied;
-  settings.c_lflag &= ~(ECHO | ECHONL);
-  Apply(*terminal, settings);
-  noEchoIndex = static_cast<int>(terminal - terminals);
-  ++changesHeld;
-  RegisterUndo({[] {
-                  ChangedTerminal& screen = terminals[noEchoIndex];
-                  tcsetattr(screen.fd, TCSANOW, &screen.beforeRaw);
-                  ChangeUndone();
-                },
-                RestoreOriginalsFromSignal});
+  if (ChangedTerminal* terminal = Record(screenFd)) {
+    Change(*terminal, kNoEcho, noEchoIndex, [] { Undo(noEchoIndex, kNoEcho); });
+  }
+}
+
+void TakeTerminals() {
+  for (int i = 0; i < terminalCount; ++i) {
+    if (terminals[i].changes != 0 && terminals[i].taken == 0) Take(terminals[i]);
+  }
 }
 
 void ReapplyTerminalModesFromSignal() {
   for (int i = 0; i < terminalCount; ++i) {
-    // A job continued in the background must not touch the terminal (it would stop again).
-    if (tcgetpgrp(terminals[i].fd) != getpgrp()) continue;
-    tcsetattr(terminals[i].fd, TCSANOW, &terminals[i].applied);
+    ChangedTerminal& terminal = terminals[i];
+    // Only a terminal the run has taken before, and has in its foreground now: a job continued
+    // in the background must not touch it (it would stop again). Whether the run still held it
+    // does not count: after a stop no handler saw (SIGSTOP) the shell has set its own settings.
+    if (terminal.changes == 0 || terminal.known == 0 || !Foreground(terminal.fd)) continue;
+    const termios settings = WithChanges(terminal);
+    terminal.taken = 1;
+    tcsetattr(terminal.fd, TCSANOW, &settings);
   }
 }
 

@@ -2,6 +2,7 @@
 // screen (standard output when it is a terminal, else the controlling terminal).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 namespace lexdrill::platform {
@@ -20,19 +21,41 @@ std::optional<WindowSize> WindowSizeOf(int fd);
 // Whether two descriptors lead to the same terminal device.
 bool SameTerminal(int a, int b);
 
+// Whether the run is in the terminal's foreground process group: only then may it change the
+// terminal's settings or draw on it (from the background either would stop it, or paint over
+// the shell).
+bool InForeground(int fd);
+
+// The changes below are made at once when the run is in the terminal's foreground, else when
+// it takes the terminal later (TakeTerminals). Each registers its undo, which puts back what the
+// run found; from the background the undo leaves the terminal alone.
+
 // The Break setting of the keyboard terminal is its signal-key setting (Ctrl+C, Ctrl+Z and
-// Ctrl+Backslash as signals): saved, then switched off. Registers its undo.
+// Ctrl+Backslash as signals): switched off.
 void SwitchOffBreak(int keyboardFd);
 
 // Raw input for the whole run: no echo, no line buffering, CR not turned into LF, no flow
-// control keys. Registers its undo.
+// control keys.
 void SetRawKeyboard(int keyboardFd);
 
+// Keys typed before raw mode went on have passed the terminal's normal line discipline: with
+// its CR-to-LF conversion on, each Enter waits as LF. How many bytes waited when raw mode last
+// went on, and whether an LF among them stands for Enter; handed out once.
+struct CookedInput {
+  std::size_t count = 0;
+  bool enterAsLineFeed = false;
+};
+CookedInput TakeCookedInput();
+
 // A terminal that is drawn on but not read: keys typed at it are not echoed over the screen.
-// Registers its undo.
 void SetNoEcho(int screenFd);
 
-// After a stop and continue: the settings made above again. Async-signal-safe.
+// The run's settings on every terminal that does not have them now and whose foreground the
+// run is in: after a start in the background, or a stop and a continue.
+void TakeTerminals();
+
+// After a stop request returns (the process continued, or never stopped): the settings made
+// above again, on every terminal whose foreground the run is in. Async-signal-safe.
 void ReapplyTerminalModesFromSignal();
 
 // Drops the keys typed ahead at the terminal.

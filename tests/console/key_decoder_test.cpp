@@ -139,12 +139,28 @@ const std::vector<Case>& Cases() {
       {"\x1b[7^", {kCtrlHome}},
       {"\x1b[8^", {kCtrlEnd}},
       {"\x1b[6^", {kCtrlPageDown}},
-      // Shift alone leaves the key as it is; Ctrl without a Ctrl key and other modifiers
-      // give the unknown key.
+      // Shift leaves a cursor or editing key as it is; Ctrl without a Ctrl key and other
+      // modifiers give the unknown key.
       {"\x1b[1;2A", {kUp}},
       {"\x1b[1;2F", {kEnd}},
+      {"\x1b[1;2~", {kHome}},
+      {"\x1b[2;2~", {Ext(0x52)}},
       {"\x1b[3;2~", {Ext(0x53)}},
-      {"\x1b[1;2P", {Ext(0x3B)}},
+      // Shift with a function key has scan codes of its own: 54h..5Dh, 87h, 88h.
+      {"\x1b[1;2P", {Ext(0x54)}},
+      {"\x1b[1;2Q", {Ext(0x55)}},
+      {"\x1b[1;2R", {Ext(0x56)}},
+      {"\x1b[1;2S", {Ext(0x57)}},
+      {"\x1b[11;2~", {Ext(0x54)}},
+      {"\x1b[14;2~", {Ext(0x57)}},
+      {"\x1b[15;2~", {Ext(0x58)}},
+      {"\x1b[17;2~", {Ext(0x59)}},
+      {"\x1b[18;2~", {Ext(0x5A)}},
+      {"\x1b[19;2~", {Ext(0x5B)}},
+      {"\x1b[20;2~", {Ext(0x5C)}},
+      {"\x1b[21;2~", {Ext(0x5D)}},
+      {"\x1b[23;2~", {Ext(0x87)}},
+      {"\x1b[24;2~", {Ext(0x88)}},
       {"\x1b[1;5A", {kUnknown}},
       {"\x1b[5;5~", {kUnknown}},
       {"\x1b[15;5~", {kUnknown}},

@@ -79,6 +79,11 @@ TEST(KeyTablesTest, KeysWithoutACharacter) {
       {{0, scan::kPageUp}, false, kEditUnknown},
       {{0, scan::kPageDown}, false, kEditUnknown},
       {{0, scan::kShiftTab}, false, kEditUnknown},
+      {{0, scan::kShiftF1}, false, kEditUnknown},
+      {{0, scan::kShiftF1 + 4}, false, kEditUnknown},  // Shift+F5
+      {{0, scan::kShiftF10}, false, kEditUnknown},
+      {{0, scan::kShiftF11}, false, kEditUnknown},
+      {{0, scan::kShiftF12}, false, kEditUnknown},
       {{0, scan::kUnknown}, false, kEditUnknown},
       {{0, 0x45}, false, kEditUnknown},
   });

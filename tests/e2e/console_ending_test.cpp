@@ -1,5 +1,6 @@
-// How a run on the terminal ends: Break and errors with the closing prompt, signals, stop and
-// continue. After every ending the terminal's settings are as they were before the run.
+// How a run on the terminal ends: Break and errors with the closing prompt, signals. After
+// every ending the terminal's settings are as they were before the run. (A stop and continue
+// among a shell's jobs: job_control_test.cpp.)
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -97,35 +98,6 @@ TEST(ConsoleEndingTest, EndingSignalsHandTheTerminalBack) {
     EXPECT_TRUE(tmux.WaitForCursor(13, 2, true));
     EXPECT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO? eigh"));  // the last screen stays
   }
-}
-
-TEST(ConsoleEndingTest, StopHandsTheTerminalBackAndContinueTakesItAgain) {
-  TmuxSession tmux(Drill());
-  ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
-  tmux.SendText("eigh");
-  ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO? eigh"));
-  const int pid = tmux.ProgramPid();
-  const std::string before = tmux.SettingsBefore();
-  ASSERT_EQ(kill(pid, SIGTSTP), 0);
-  // Stopped: the terminal's own settings, the cursor visible.
-  ASSERT_TRUE(
-      tmux.WaitFor([&](const std::vector<std::string>&) { return tmux.SettingsNow() == before; },
-                   "the settings to come back while stopped"));
-  EXPECT_TRUE(tmux.WaitForCursor(17, 2, true));
-  // Wipe what the terminal shows: after the continue the whole frame must come back.
-  tmux.SendKeys({"-R"});
-  tmux.SendKeys({"C-l"});
-  ASSERT_EQ(kill(pid, SIGCONT), 0);
-  ASSERT_TRUE(ScreenStarts(tmux, {kTitle, "", "DIEZ Y OCHO? eigh"}));
-  EXPECT_NE(tmux.SettingsNow(), before);  // raw again
-  tmux.SendText("teen");
-  tmux.SendKeys({"Enter"});
-  ASSERT_TRUE(tmux.WaitForRow(2, "JUEVES?"));
-  tmux.SendKeys({"C-c"});
-  ASSERT_TRUE(tmux.WaitForRow(3, "Press any key to return to system"));
-  PressAtThePrompt(tmux, "Enter");
-  EXPECT_EQ(tmux.WaitForExit(), 0);
-  EXPECT_EQ(tmux.SettingsAfter(), before);
 }
 
 }  // namespace

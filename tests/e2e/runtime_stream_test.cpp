@@ -22,6 +22,31 @@ TEST(BreakTest, ABreakByteEndsTheRunWithBreakRightAfterThePrompt) {
   EXPECT_EQ(result.inputConsumed, 5);
 }
 
+// Ctrl+C does nothing for the whole run, up to the exit itself: a test build raises SIGINT
+// after the clean-up, just before the exit.
+TEST(InterruptTest, ACtrlCJustBeforeTheExitChangesNothing) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {"normal end", Fixture("all_right.in"), 0},
+      {"input ends", Fixture("ends_mid_drill.in"), 255},
+      {"Break", "EIGH\x03", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.binary = BinaryPath("lexdrill-interrupt-at-exit");
+    options.input = c.input;
+    options.controllingTerminal = true;  // the keys are on the terminal
+    const RunResult result = RunProgram(options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  }
+}
+
 TEST(BellTest, BellsGoToTheRedirectedOutputInOrder) {
   // 300 bytes of one answer go into the line in groups of 16. After 15 groups (240 bytes)
   // the next would make it 256 bytes long: it and the two after it are refused whole, each with

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "run_binary.h"
+
 namespace lexdrill::e2e {
 namespace {
 
@@ -81,6 +83,23 @@ TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
   Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
+TmuxSession::TmuxSession(InteractiveShell, int columns, int rows) {
+  char pattern[] = "/tmp/lexdrill-tmux-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  directory_ = pattern;
+  socket_ = directory_ + "/socket";
+  const std::string binaries = BinaryPath("");
+  const std::string shell = "cd " + Quote(directory_) +
+                            "; echo $$ > shell; exec env PS1='$ ' HISTFILE=/dev/null "
+                            "LANG=C.UTF-8 PATH=" +
+                            Quote(binaries) + ":\"$PATH\" bash --norc --noprofile -i";
+  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+       " " + Quote("exec sh -c " + Quote(shell)));
+  Tmux("set-option -g status off");
+  Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  TypeLine("set -b");
+}
+
 TmuxSession::~TmuxSession() {
   // Nothing may have gone to standard error: no sanitizer report, no message of the shell.
   const std::string errors = Contents("stderr");
@@ -129,6 +148,11 @@ void TmuxSession::SendBytes(const std::string& bytes) {
   Tmux(arguments);
 }
 
+void TmuxSession::TypeLine(const std::string& commandLine) {
+  SendText(commandLine);
+  SendKeys({"Enter"});
+}
+
 void TmuxSession::Resize(int columns, int rows) {
   Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
@@ -140,6 +164,23 @@ std::vector<std::string> TmuxSession::Screen() {
   while (std::getline(lines, line))
     rows.push_back(Trim(line));
   return rows;
+}
+
+std::vector<std::string> TmuxSession::ScreenWithAttributes() {
+  std::vector<std::string> rows;
+  std::istringstream lines(Tmux("capture-pane -p -e"));
+  std::string line;
+  while (std::getline(lines, line))
+    rows.push_back(Trim(line));
+  return rows;
+}
+
+std::pair<int, int> TmuxSession::ScrollRegion() {
+  std::istringstream fields(
+      Tmux("display-message -p '#{scroll_region_upper} #{scroll_region_lower}'"));
+  std::pair<int, int> region{-1, -1};
+  fields >> region.first >> region.second;
+  return region;
 }
 
 CursorState TmuxSession::Cursor() {
@@ -170,6 +211,14 @@ int TmuxSession::ProgramPid() {
     if (ppid == parent) return std::stoi(name);
   }
   return -1;
+}
+
+char ProcessState(int pid) {
+  // /proc/<pid>/stat: pid (comm) state ...; comm may hold blanks, so start after ')'.
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return 0;
+  return stat[close + 2];
 }
 
 std::string TmuxSession::DescribeScreen() {

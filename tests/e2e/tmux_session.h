@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lexdrill::e2e {
@@ -15,6 +16,11 @@ struct CursorState {
   bool visible = false;
 };
 
+// An interactive shell in the session instead of one command: bash without start-up files,
+// job control on, the prompt "$ ", a job's change of state reported at once (set -b), the
+// binaries under test on its PATH and LANG=C.UTF-8. Commands are typed at it.
+struct InteractiveShell {};
+
 class TmuxSession {
  public:
   // Starts command (run by sh, in the session's own directory, standard error to a file that
@@ -22,6 +28,7 @@ class TmuxSession {
   // that records the terminal settings before and after it and its exit status, then keeps the pane
   // open so that its last screen can be read.
   TmuxSession(const std::string& command, int columns = 80, int rows = 25);
+  explicit TmuxSession(InteractiveShell, int columns = 80, int rows = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -32,9 +39,15 @@ class TmuxSession {
   void SendBytes(const std::string& bytes);  // raw bytes (send-keys -H)
   void Resize(int columns, int rows);
 
+  void TypeLine(const std::string& commandLine);  // literal text, then Enter
+
   std::vector<std::string> Screen();  // every row, trailing blanks removed
+  // Every row with its attributes as SGR sequences (capture-pane -e).
+  std::vector<std::string> ScreenWithAttributes();
+  // The scroll region, 0-based rows top and bottom.
+  std::pair<int, int> ScrollRegion();
   CursorState Cursor();
-  int ProgramPid();  // the drill's process id (the wrapper's child)
+  int ProgramPid();  // the drill's process id (the wrapper's or the shell's child)
 
   // Waits until condition holds of the screen; false after the timeout (the screen is then
   // printed as the reason).
@@ -72,5 +85,9 @@ class TmuxSession {
   std::string socket_;
   bool acceptShellNotices_ = false;
 };
+
+// The state letter of a process (/proc/<pid>/stat: R, S, T for stopped...), or 0 when it is
+// gone.
+char ProcessState(int pid);
 
 }  // namespace lexdrill::e2e

@@ -1,0 +1,169 @@
+// The terminal handed back on every path, on a pseudo-terminal the test owns: every signal
+// that ends the program, whatever the streams are redirected to. After each run the terminal's
+// settings are as before it, and what the program sent leaves the cursor visible in the
+// terminal's own style, the pen in the terminal's own colours and no scroll region.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+#include "run_binary.h"
+
+namespace lexdrill::e2e {
+namespace {
+
+std::string SignalName(int signal) {
+  const char* name = sigabbrev_np(signal);
+  return name != nullptr ? name : std::to_string(signal);
+}
+
+// Starts the drill, types a few letters and waits until the screen shows them: the drill has
+// taken the terminal and waits for the next key.
+void StartAnswering(PtySession& pty) {
+  ASSERT_TRUE(pty.WaitFor([](const testing::VtModel& vt) { return vt.cursorStyle != 0; },
+                          "the drill to wait for keys"));
+  pty.Type("eigh");
+  ASSERT_TRUE(pty.ScreenShows("eigh"));
+}
+
+void ExpectEndedBy(PtySession& pty, int signal) {
+  const PtyEnd end = pty.WaitForEnd();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.signal, signal);
+  EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+  EXPECT_EQ(HandBackFaults(pty.Vt()), "");
+}
+
+TEST(HandBackTest, EveryEndingSignalHandsTheTerminalBack) {
+  std::vector<int> signals = {SIGHUP,  SIGQUIT,   SIGTRAP,  SIGUSR1,      SIGUSR2, SIGALRM,
+                              SIGTERM, SIGSTKFLT, SIGXCPU,  SIGVTALRM,    SIGPROF, SIGIO,
+                              SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+#if !defined(LEXDRILL_SANITIZED)
+  // Crashes too; in a sanitized build the sanitizers report them instead.
+  for (const int crash : {SIGILL, SIGABRT, SIGBUS, SIGSEGV})
+    signals.push_back(crash);
+#endif
+  for (const int signal : signals) {
+    SCOPED_TRACE(SignalName(signal));
+    PtySession pty;
+    StartAnswering(pty);
+    pty.Signal(signal);
+    ExpectEndedBy(pty, signal);
+  }
+}
+
+TEST(HandBackTest, ASignalWithAStreamRedirectedHandsTheTerminalBack) {
+  // The keyboard reached as standard input and the screen through /dev/tty, or the other way
+  // round: one terminal either way.
+  struct Case {
+    const char* name;
+    PtyStream input;
+    PtyStream output;
+  };
+  const std::vector<Case> cases = {
+      {"> file", PtyStream::Terminal, PtyStream::File},
+      {"> /dev/null", PtyStream::Terminal, PtyStream::DevNull},
+      {"> /dev/tty", PtyStream::Terminal, PtyStream::DevTty},
+      {"< /dev/tty", PtyStream::DevTty, PtyStream::Terminal},
+  };
+  for (const Case& c : cases) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + SignalName(signal));
+      PtyOptions options;
+      options.input = c.input;
+      options.output = c.output;
+      PtySession pty(options);
+      StartAnswering(pty);
+      pty.Signal(signal);
+      ExpectEndedBy(pty, signal);
+    }
+  }
+}
+
+TEST(HandBackTest, AWritePastTheFileSizeLimitFailsAndTheRunGoesOn) {
+  // As with a full disk: the bytes are lost, the run ends as it would have.
+  {
+    SCOPED_TRACE("answers from a file");
+    PtyOptions options;
+    options.input = PtyStream::File;
+    options.inputBytes = Fixture("all_right.in");
+    options.output = PtyStream::File;
+    options.fileSizeLimit = 0;
+    PtySession pty(options);
+    const PtyEnd end = pty.WaitForEnd();
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(pty.OutputFile(), "");
+    EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+    EXPECT_EQ(HandBackFaults(pty.Vt()), "");
+  }
+  {
+    SCOPED_TRACE("keys from the terminal, then Break");
+    PtyOptions options;
+    options.output = PtyStream::File;
+    options.fileSizeLimit = 0;
+    PtySession pty(options);
+    StartAnswering(pty);
+    pty.Type("\x03");
+    const PtyEnd end = pty.WaitForEnd();
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+    EXPECT_EQ(HandBackFaults(pty.Vt()), "");
+  }
+}
+
+TEST(HandBackTest, ATerminalThatIsNotReadDoesNotHoldUpTheEnd) {
+  PtySession pty;
+  StartAnswering(pty);
+  pty.FillOutputQueue();
+  // Not read from here on: the reset bytes find no room, and are given up after a short wait.
+  pty.Signal(SIGTERM);
+  pty.Signal(SIGTERM);
+  const PtyEnd end = pty.WaitForEnd(std::chrono::seconds(5), false);
+  ASSERT_TRUE(end.ended) << "the program waited for the terminal";
+  EXPECT_EQ(end.signal, SIGTERM);
+  EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+}
+
+TEST(HandBackTest, AStopThatDoesNotStopTakesTheTerminalBackAtOnce) {
+  // The program leads its own session, so its process group is orphaned: the system discards
+  // the stop itself, and the program runs on.
+  PtySession pty;
+  StartAnswering(pty);
+  const std::size_t before = pty.Written().size();
+  pty.Signal(SIGTSTP);
+  // Handed back, then raw mode and the whole frame again.
+  ASSERT_TRUE(pty.WaitFor(
+      [&](const testing::VtModel&) {
+        const std::string since = pty.Written().substr(before);
+        const std::size_t handBack = since.find("\x1b[0 q");
+        return handBack != std::string::npos &&
+               since.find("I SPELL IN SPANISH", handBack) != std::string::npos;
+      },
+      "the hand-back, then the whole frame"));
+  pty.Type("teen\r");
+  ASSERT_TRUE(pty.WaitForRow(2, "JUEVES?"));
+  pty.Signal(SIGTERM);
+  ExpectEndedBy(pty, SIGTERM);
+}
+
+TEST(HandBackTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  // As nohup starts a program: a hangup must not end it.
+  PtyOptions options;
+  options.ignoredSignals = {SIGHUP, SIGUSR1};
+  PtySession pty(options);
+  StartAnswering(pty);
+  pty.Signal(SIGHUP);
+  pty.Signal(SIGUSR1);
+  pty.Type("teen\r");
+  ASSERT_TRUE(pty.WaitForRow(2, "JUEVES?"));
+  pty.Signal(SIGTERM);
+  ExpectEndedBy(pty, SIGTERM);
+}
+
+}  // namespace
+}  // namespace lexdrill::e2e

@@ -1,0 +1,331 @@
+#include "pty_session.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace lexdrill::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file << bytes;
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
+  return text;
+}
+
+// In the child, between fork and exec: the descriptor a stream leads to.
+int StreamFd(PtyStream stream, int slave, const std::string& file, bool output) {
+  switch (stream) {
+    case PtyStream::Terminal:
+      return slave;
+    case PtyStream::DevTty:
+      return open("/dev/tty", O_RDWR);
+    case PtyStream::File:
+      return output ? open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                    : open(file.c_str(), O_RDONLY);
+    case PtyStream::DevNull:
+      return open("/dev/null", O_RDWR);
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string SettingsText(const termios& settings) {
+  char text[16];
+  std::string out;
+  for (const tcflag_t flags :
+       {settings.c_iflag, settings.c_oflag, settings.c_cflag, settings.c_lflag}) {
+    std::snprintf(text, sizeof text, "%x:", flags);
+    out += text;
+  }
+  for (int i = 0; i < NCCS; ++i) {
+    std::snprintf(text, sizeof text, i + 1 < NCCS ? "%x:" : "%x", settings.c_cc[i]);
+    out += text;
+  }
+  return out;
+}
+
+std::string HandBackFaults(const testing::VtModel& vt) {
+  std::string faults;
+  if (!vt.cursorVisible) faults += "the cursor is hidden; ";
+  if (vt.cursorStyle != 0) faults += "cursor style " + std::to_string(vt.cursorStyle) + "; ";
+  if (vt.consoleCursorSize != 0) faults += "console cursor size set; ";
+  if (!(vt.pen == testing::VtCell{})) faults += "the pen keeps attributes; ";
+  if (vt.scrollTop != 1 || vt.scrollBottom != vt.rows) {
+    faults += "scroll region " + std::to_string(vt.scrollTop) + ".." +
+              std::to_string(vt.scrollBottom) + "; ";
+  }
+  for (const std::string& unknown : vt.unknown)
+    faults += "unknown " + ::testing::PrintToString(unknown) + "; ";
+  return faults;
+}
+
+PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRows, kColumns)) {
+  char pattern[] = "/tmp/lexdrill-pty-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  directory_ = pattern;
+  const std::string inputPath = directory_ + "/input";
+  const std::string outputPath = directory_ + "/output";
+  const std::string errorPath = directory_ + "/stderr";
+  if (options.input == PtyStream::File) WriteWhole(inputPath, options.inputBytes);
+
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  const std::string slaveName = ptsname(master_);
+  const winsize size{kRows, kColumns, 0, 0};
+  ioctl(master_, TIOCSWINSZ, &size);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // Held here for the whole session: the settings are read through it, and the terminal stays
+  // open while the program's last bytes are on their way.
+  heldSlave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (heldSlave_ < 0) throw std::runtime_error("cannot open " + slaveName);
+  termios settings{};
+  tcgetattr(heldSlave_, &settings);
+  settingsBefore_ = SettingsText(settings);
+
+  if (!options.typedAhead.empty()) {
+    Type(options.typedAhead);
+    // The terminal's echo shows that the line discipline has taken every byte, as it is now.
+    const std::size_t lineEnds =
+        std::count(options.typedAhead.begin(), options.typedAhead.end(), '\r');
+    const bool echoed = WaitFor(
+        [&](const testing::VtModel& vt) { return vt.cursorRow == 1 + static_cast<int>(lineEnds); },
+        "the terminal to echo the keys typed ahead");
+    if (!echoed) throw std::runtime_error("the keys typed ahead were not echoed");
+  }
+
+  std::vector<char*> argv{const_cast<char*>(options.binary.c_str()), nullptr};
+  std::vector<char*> envp;
+  for (const std::string& entry : options.environment)
+    envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+
+  std::fflush(nullptr);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    setsid();
+    // The first terminal a new session leader opens becomes its controlling terminal.
+    const int slave = open(slaveName.c_str(), O_RDWR);
+    if (options.nonBlocking) fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+    const int in = StreamFd(options.input, slave, inputPath, false);
+    const int out = StreamFd(options.output, slave, outputPath, true);
+    const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (slave < 0 || in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (const int fd : {slave, in, out, err}) {
+      if (fd > 2) close(fd);
+    }
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (options.fileSizeLimit >= 0) {
+      const rlimit size{static_cast<rlim_t>(options.fileSizeLimit),
+                        static_cast<rlim_t>(options.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &size);
+    }
+    // Signals as a shell would leave them: default dispositions (but those asked to be
+    // ignored), none blocked.
+    for (int s = 1; s < NSIG; ++s)
+      signal(s, SIG_DFL);
+    for (const int ignored : options.ignoredSignals)
+      signal(ignored, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string errors = ReadWhole(directory_ + "/stderr");
+  if (!errors.empty()) ADD_FAILURE() << "standard error of the program:\n" << errors;
+  close(heldSlave_);
+  close(master_);
+  const std::string cleanup = "rm -rf '" + directory_ + "'";
+  if (std::system(cleanup.c_str()) != 0) {
+  }
+}
+
+void PtySession::Type(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else {
+      pollfd ready{master_, POLLOUT, 0};
+      poll(&ready, 1, 100);
+    }
+  }
+}
+
+void PtySession::Signal(int signal) {
+  kill(pid_, signal);
+}
+
+bool PtySession::ReadTerminal(std::chrono::milliseconds wait) {
+  pollfd ready{master_, POLLIN, 0};
+  if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
+  char buffer[65536];
+  bool got = false;
+  for (;;) {
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return got;
+    std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    const std::size_t filler = std::min(fillerLeft_, bytes.size());
+    fillerLeft_ -= filler;
+    bytes.remove_prefix(filler);
+    written_ += bytes;
+    testing::Feed(vt_, bytes);
+    got = true;
+  }
+}
+
+bool PtySession::WaitFor(const std::function<bool(const testing::VtModel&)>& condition,
+                         const std::string& what, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition(vt_)) return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      std::fprintf(stderr, "timed out waiting for %s\n%s", what.c_str(), DescribeScreen().c_str());
+      return false;
+    }
+    ReadTerminal(std::min(left, std::chrono::milliseconds(50)));
+  }
+}
+
+bool PtySession::WaitForRow(int row, const std::string& text) {
+  return WaitFor([&](const testing::VtModel& vt) { return Trimmed(VtRowText(vt, row)) == text; },
+                 "row " + std::to_string(row) + " to read \"" + text + "\"");
+}
+
+bool PtySession::ScreenShows(const std::string& text) {
+  return WaitFor(
+      [&](const testing::VtModel& vt) {
+        for (int row = 1; row <= vt.rows; ++row) {
+          if (VtRowText(vt, row).find(text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      "the screen to show \"" + text + "\"");
+}
+
+PtyEnd PtySession::WaitForEnd(std::chrono::milliseconds timeout, bool reading) {
+  PtyEnd end;
+  const Clock::time_point deadline = Clock::now() + timeout;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) break;
+    if (Clock::now() > deadline) {
+      std::fprintf(stderr, "timed out waiting for the program to end\n%s",
+                   DescribeScreen().c_str());
+      return end;
+    }
+    if (reading) {
+      ReadTerminal(std::chrono::milliseconds(10));
+    } else {
+      usleep(10000);
+    }
+  }
+  reaped_ = true;
+  // The last bytes may still be on their way through the terminal.
+  while (ReadTerminal(std::chrono::milliseconds(50))) {
+  }
+  end.ended = true;
+  if (WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  return end;
+}
+
+void PtySession::FillOutputQueue() {
+  ReadTerminal(std::chrono::milliseconds(0));
+  const int flags = fcntl(heldSlave_, F_GETFL);
+  fcntl(heldSlave_, F_SETFL, flags | O_NONBLOCK);
+  const std::string chunk(4096, 'x');
+  // The terminal moves bytes on between its buffers in the background: full means that it
+  // took nothing for a while.
+  for (;;) {
+    for (std::size_t size = chunk.size(); size > 0;) {
+      const ssize_t n = write(heldSlave_, chunk.data(), size);
+      if (n > 0) {
+        fillerLeft_ += static_cast<std::size_t>(n);
+      } else {
+        size /= 2;
+      }
+    }
+    pollfd room{heldSlave_, POLLOUT, 0};
+    if (poll(&room, 1, 200) <= 0) break;
+  }
+  fcntl(heldSlave_, F_SETFL, flags);
+}
+
+void PtySession::Stall(std::chrono::milliseconds duration) {
+  usleep(static_cast<useconds_t>(duration.count() * 1000));
+}
+
+std::string PtySession::SettingsNow() const {
+  termios settings{};
+  tcgetattr(heldSlave_, &settings);
+  return SettingsText(settings);
+}
+
+std::string PtySession::OutputFile() const {
+  return ReadWhole(directory_ + "/output");
+}
+
+std::string PtySession::DescribeScreen() const {
+  std::string text = "screen:\n";
+  for (int row = 1; row <= vt_.rows; ++row) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%2d|", row);
+    text += label + Trimmed(VtRowText(vt_, row)) + "\n";
+  }
+  text += "cursor " + std::to_string(vt_.cursorRow) + "," + std::to_string(vt_.cursorColumn) +
+          (vt_.cursorVisible ? " visible" : " hidden") + ", style " +
+          std::to_string(vt_.cursorStyle) + "\n";
+  return text;
+}
+
+}  // namespace lexdrill::e2e

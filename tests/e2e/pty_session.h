@@ -1,0 +1,108 @@
+// The real binary on a pseudo-terminal the test owns: the program is a new session's leader,
+// the terminal its controlling terminal, with the settings a new terminal has (cooked, echo,
+// CR turned into LF). Every byte the program sends to the terminal goes into a terminal model,
+// so that a test sees the screen, the pen, the cursor's visibility and style and the scroll
+// region; the terminal's settings are read through the test's own hold on it.
+//
+// A session leader's process group is orphaned: a stop request (SIGTSTP) never stops it.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/vt_model.h"
+
+namespace lexdrill::e2e {
+
+// Where a standard stream of the program leads.
+enum class PtyStream { Terminal, DevTty, File, DevNull };
+
+struct PtyOptions {
+  std::string binary = LEXDRILL_BINARY;
+  PtyStream input = PtyStream::Terminal;
+  PtyStream output = PtyStream::Terminal;
+  std::string inputBytes;  // input File: what it holds
+  // Typed at the terminal before the program starts (the terminal is still cooked then).
+  std::string typedAhead;
+  // The terminal's open file left non-blocking, as a parent may leave it (the standard streams
+  // that are on the terminal share it).
+  bool nonBlocking = false;
+  long fileSizeLimit = -1;          // RLIMIT_FSIZE in bytes; -1: none
+  std::vector<int> ignoredSignals;  // ignored when the program starts (as nohup leaves SIGHUP)
+  std::vector<std::string> environment{"LANG=C.UTF-8", "TERM=xterm"};
+};
+
+struct PtyEnd {
+  bool ended = false;
+  int exitCode = -1;  // -1 when it ended by a signal
+  int signal = 0;
+};
+
+class PtySession {
+ public:
+  explicit PtySession(const PtyOptions& options = {});
+  // Kills the program if it still runs. Nothing may have gone to its standard error.
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  void Type(std::string_view bytes);  // keys, as the terminal sends them
+  void Signal(int signal);
+  pid_t Pid() const { return pid_; }
+
+  // Reads what the program writes into the model until condition holds; false after the
+  // timeout (the screen is printed as the reason).
+  bool WaitFor(const std::function<bool(const testing::VtModel&)>& condition,
+               const std::string& what,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  bool WaitForRow(int row, const std::string& text);  // 1-based, trailing blanks dropped
+  bool ScreenShows(const std::string& text);          // somewhere on the screen
+
+  // Waits for the end of the program. reading false: the terminal is not read meanwhile.
+  PtyEnd WaitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                    bool reading = true);
+
+  // Fills the terminal's output queue (from the test's own hold on it) until it takes no more,
+  // so that the program's next write finds it full. The filler never reaches the model.
+  void FillOutputQueue();
+  // Reads nothing from the terminal for this long: a stalled terminal.
+  void Stall(std::chrono::milliseconds duration);
+
+  // The terminal's settings (as stty -g gives them) before the program started, and now.
+  std::string SettingsBefore() const { return settingsBefore_; }
+  std::string SettingsNow() const;
+
+  const testing::VtModel& Vt() const { return vt_; }
+  // Everything the program wrote to the terminal so far.
+  const std::string& Written() const { return written_; }
+  std::string OutputFile() const;  // output File: what it holds
+  std::string DescribeScreen() const;
+
+ private:
+  bool ReadTerminal(std::chrono::milliseconds wait);
+  std::string directory_;
+  int master_ = -1;
+  int heldSlave_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  std::size_t fillerLeft_ = 0;  // bytes of filler still to come out of the terminal
+  std::string settingsBefore_;
+  std::string written_;
+  testing::VtModel vt_;
+};
+
+// What differs, after the run, from the terminal the program found: the cursor hidden or in
+// another style, the pen not the terminal's own colours, a scroll region set, sequences the
+// model does not know. Empty when the terminal is as it was.
+std::string HandBackFaults(const testing::VtModel& vt);
+
+// The settings of a terminal descriptor, as stty -g prints them.
+std::string SettingsText(const termios& settings);
+
+}  // namespace lexdrill::e2e
