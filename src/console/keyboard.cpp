@@ -96,13 +96,12 @@ std::optional<KeyCode> ReadKey() {
   }
 }
 
+// The one read before took every byte that was there then: the keys it brought are all there
+// is, and nothing more is asked of the terminal.
 bool KeyWaiting() {
   if (keyboard.lookahead) return true;
   if (keyboard.fd < 0) return false;
   keyboard.lookahead = Decode();
-  if (!keyboard.lookahead && FillFrom(Clock::duration::zero()) == Fill::Got) {
-    keyboard.lookahead = Decode();
-  }
   return keyboard.lookahead.has_value();
 }
 

@@ -15,7 +15,8 @@ void SetUpKeyboard(int fd, bool utf8);
 // terminal is gone (hung up).
 std::optional<KeyCode> ReadKey();
 
-// Whether a key can be read now without waiting: type-ahead and pasted text.
+// Whether a key can be read now without waiting: one already read from the terminal (type-ahead
+// and pasted text come in with the read that takes every byte waiting).
 bool KeyWaiting();
 
 // Drops every key typed ahead.

@@ -5,6 +5,7 @@
 #include "console/keyboard.h"
 #include "console/screen_host.h"
 #include "console/stream_output.h"
+#include "platform/byte_io.h"
 #include "runtime/errors.h"
 
 namespace lexdrill {
@@ -45,6 +46,7 @@ LineEditor& Editor() {
 
 void SetUpLineEditor() {
   editor = LineEditor{};
+  editor.stream.neverWaits = platform::IsRegularFile(editor.stream.fd);
 }
 
 std::string_view LineEditor::EditLine() {

@@ -136,8 +136,9 @@ void PresentFrame() {
     platform::RegisterUndo({HandBack, HandBackFromSignal});
   }
   RenderFrame(screen, host.shown, host.frame);
-  // The bell goes out after the frame that shows what caused it.
-  host.frame.append(static_cast<std::size_t>(screen.pendingBells), '\a');
+  // The bell goes out after the frame that shows what caused it, once however many rang since
+  // the last frame: the terminal's bell cannot say how many.
+  if (screen.pendingBells > 0) host.frame += '\a';
   screen.pendingBells = 0;
   host.onTerminal = 1;
   platform::WriteAll(host.fd, host.frame);

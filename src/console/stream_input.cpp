@@ -8,7 +8,8 @@ namespace lexdrill {
 std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream, const WaitingCursorOn* cursor) {
   for (;;) {
     // Whether the read would wait is asked only when there is something to draw meanwhile.
-    const bool mayDraw = ScreenTerminal() >= 0 && (cursor != nullptr || FrameOwed());
+    const bool mayDraw =
+        !stream.neverWaits && ScreenTerminal() >= 0 && (cursor != nullptr || FrameOwed());
     const bool waits = mayDraw && !platform::ByteReady(stream.fd);
     if (waits) {
       if (cursor != nullptr) ShowCursor(*cursor->screen, cursor->shape);

@@ -11,6 +11,7 @@ namespace lexdrill {
 
 struct StreamInput {
   int fd = 0;
+  bool neverWaits = false;  // a regular file: no read of it waits, so none is asked about
 };
 
 // The cursor to show on the screen while a read waits for its byte.

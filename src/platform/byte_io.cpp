@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lexdrill::platform {
@@ -45,18 +46,25 @@ ByteRead ReadByte(int fd) {
   }
 }
 
+// Without a time limit the read itself waits: one request, where a poll and a read would be
+// two. Only a descriptor left non-blocking (it answers EAGAIN at once) is waited for by poll.
 ReadSome ReadWaiting(int fd, std::span<std::uint8_t> buffer,
                      std::optional<std::chrono::milliseconds> timeout) {
   pollfd ready{fd, POLLIN, 0};
-  int waitMs = -1;
-  if (timeout) waitMs = timeout->count() < 0 ? 0 : static_cast<int>(timeout->count());
-  const int polled = poll(&ready, 1, waitMs);
-  if (polled < 0) return {errno == EINTR ? ReadSomeOutcome::Nothing : ReadSomeOutcome::Gone};
-  if (polled == 0) return {ReadSomeOutcome::Nothing};
-  const ssize_t got = read(fd, buffer.data(), buffer.size());
-  if (got > 0) return {ReadSomeOutcome::Got, static_cast<std::size_t>(got)};
-  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return {ReadSomeOutcome::Nothing};
-  return {ReadSomeOutcome::Gone};
+  if (timeout) {
+    const int waitMs = timeout->count() < 0 ? 0 : static_cast<int>(timeout->count());
+    const int polled = poll(&ready, 1, waitMs);
+    if (polled < 0) return {errno == EINTR ? ReadSomeOutcome::Nothing : ReadSomeOutcome::Gone};
+    if (polled == 0) return {ReadSomeOutcome::Nothing};
+  }
+  for (;;) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got > 0) return {ReadSomeOutcome::Got, static_cast<std::size_t>(got)};
+    if (got == 0) return {ReadSomeOutcome::Gone};
+    if (errno == EINTR || (errno == EAGAIN && timeout)) return {ReadSomeOutcome::Nothing};
+    if (errno != EAGAIN) return {ReadSomeOutcome::Gone};
+    if (poll(&ready, 1, -1) < 0 && errno == EINTR) return {ReadSomeOutcome::Nothing};
+  }
 }
 
 bool ByteReady(int fd) {
@@ -105,6 +113,11 @@ void WriteFromSignal(int fd, const char* bytes, std::size_t length) {
 
 bool IsTerminal(int fd) {
   return isatty(fd) == 1;
+}
+
+bool IsRegularFile(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace lexdrill::platform

@@ -52,4 +52,7 @@ void WriteFromSignal(int fd, const char* bytes, std::size_t length);
 
 bool IsTerminal(int fd);
 
+// A regular file: a read of it never waits.
+bool IsRegularFile(int fd);
+
 }  // namespace lexdrill::platform

@@ -85,6 +85,7 @@ void OnStop(int) {
   // Continued, or never stopped at all: an orphaned process group (started by tmux, ssh or
   // setsid) has its stop discarded and runs on. Either way the terminal is taken back, the
   // settings now and the whole frame at the next wait.
+  ForegroundMayHaveChanged();
   ReapplyTerminalModesFromSignal();
   continuedFlag = 1;
   errno = savedErrno;
@@ -92,6 +93,7 @@ void OnStop(int) {
 
 void OnContinue(int) {
   const int savedErrno = errno;
+  ForegroundMayHaveChanged();
   ReapplyTerminalModesFromSignal();
   continuedFlag = 1;
   continueCount = continueCount + 1;
@@ -143,15 +145,14 @@ void InstallTerminalGuards() {
   ForEachEndingSignal([&](int signal) { sigaddset(&handingBack, signal); });
   sigaddset(&handingBack, SIGTSTP);
   ForEachEndingSignal([&](int signal) {
+    Install(signal, OnEndingSignal, SA_RESETHAND, &previous[signal], &handingBack);
     // One ignored at start-up (nohup ignores SIGHUP) stays ignored.
-    sigaction(signal, nullptr, &previous[signal]);
-    if (previous[signal].sa_handler == SIG_IGN) return;
-    Install(signal, OnEndingSignal, SA_RESETHAND, nullptr, &handingBack);
+    if (previous[signal].sa_handler == SIG_IGN) sigaction(signal, &previous[signal], nullptr);
   });
   // Without SA_RESTART: a wait in progress returns, so that the frame is drawn again. A stop
   // ignored at start-up stays ignored too.
-  sigaction(SIGTSTP, nullptr, &previous[SIGTSTP]);
-  if (previous[SIGTSTP].sa_handler != SIG_IGN) Install(SIGTSTP, OnStop, 0, nullptr);
+  Install(SIGTSTP, OnStop, 0, &previous[SIGTSTP]);
+  if (previous[SIGTSTP].sa_handler == SIG_IGN) sigaction(SIGTSTP, &previous[SIGTSTP], nullptr);
   Install(SIGCONT, OnContinue, 0, &previous[SIGCONT]);
   Install(SIGWINCH, OnResize, 0, &previous[SIGWINCH]);
   RegisterUndo({[] {

@@ -36,6 +36,16 @@ struct ChangedTerminal {
 
 constexpr int kMaxTerminals = 2;
 ChangedTerminal terminals[kMaxTerminals];
+
+// The last answers to the foreground question, one per descriptor asked, each valid while no
+// continue has come since.
+volatile sig_atomic_t foregroundEpoch = 1;
+struct ForegroundAnswer {
+  int fd = -1;
+  sig_atomic_t epoch = 0;
+  bool foreground = false;
+};
+ForegroundAnswer foregroundAnswers[kMaxTerminals];
 volatile sig_atomic_t terminalCount = 0;
 int keyboardIndex = -1;   // the terminal whose Break setting is switched off
 int rawIndex = -1;        // the keyboard in raw mode
@@ -148,6 +158,7 @@ void Change(ChangedTerminal& terminal, int change, int& index, void (*undo)()) {
 // same process records the terminals afresh.
 void ChangeUndone() {
   if (--changesHeld > 0) return;
+  foregroundEpoch = foregroundEpoch + 1;
   terminalCount = 0;
   keyboardIndex = rawIndex = noEchoIndex = -1;
   cookedInput = {};
@@ -195,7 +206,28 @@ bool SameTerminal(int a, int b) {
 }
 
 bool InForeground(int fd) {
-  return Foreground(fd);
+  const sig_atomic_t epoch = foregroundEpoch;
+  ForegroundAnswer* slot = &foregroundAnswers[0];
+  for (ForegroundAnswer& answer : foregroundAnswers) {
+    if (answer.fd == fd) {
+      if (answer.epoch == epoch) return answer.foreground;
+      slot = &answer;
+      break;
+    }
+    if (answer.fd < 0) slot = &answer;
+  }
+  *slot = {fd, epoch, Foreground(fd)};
+  return slot->foreground;
+}
+
+void ForegroundMayHaveChanged() {
+  foregroundEpoch = foregroundEpoch + 1;
+}
+
+bool LineFeedReturns(int fd) {
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) return false;
+  return (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0;
 }
 
 void SwitchOffBreak(int keyboardFd) {

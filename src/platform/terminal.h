@@ -23,8 +23,18 @@ bool SameTerminal(int a, int b);
 
 // Whether the run is in the terminal's foreground process group: only then may it change the
 // terminal's settings or draw on it (from the background either would stop it, or paint over
-// the shell).
+// the shell). The answer is asked of the terminal once and kept until the run is continued:
+// a shell moves a job between foreground and background only while it is stopped, and
+// continues it after.
 bool InForeground(int fd);
+
+// The run was continued (or a stop did not stop it): the foreground is to be asked again.
+// Async-signal-safe.
+void ForegroundMayHaveChanged();
+
+// Whether the terminal turns each LF written to it into CR LF (OPOST and ONLCR), as the run
+// found it.
+bool LineFeedReturns(int fd);
 
 // The changes below are made at once when the run is in the terminal's foreground, else when
 // it takes the terminal later (TakeTerminals). Each registers its undo, which puts back what the

@@ -87,9 +87,9 @@ void StartUp(char** environment) {
   if (no87.present && *no87.value != '\0' && !no87OnScreen) WriteNo87(no87.value);
   if (!SelectArithmetic(ArithmeticFor(no87))) StartupLayerError(2);
 
-  // 6. (Ctrl+C and closed pipes: at the start.) Signals that end or stop the program hand the
-  // terminal back first.
-  platform::InstallTerminalGuards();
+  // 6. (Ctrl+C, closed pipes and the file-size limit: at the start.) The signals that end or
+  // stop the program are taken over in step 12, once it is known whether there is a terminal
+  // to hand back: without one their own actions are right as they stand.
   // 7. The arithmetic's faults are no traps here: each operation reports its own, which
   // raises the run-time error at once (runtime/single.h). A SIGFPE from anywhere else is a
   // crash like any other (step 6).
@@ -107,6 +107,7 @@ void StartUp(char** environment) {
   // 12. Break checking off: at a keyboard terminal, its signal keys. The keyboard is read raw
   // for the whole run, and a terminal that is only drawn on does not echo keys over the grid.
   const int keyboard = InputRedirected() ? -1 : 0;
+  if (keyboard >= 0 || ScreenTerminal() >= 0) platform::InstallTerminalGuards();
   if (keyboard >= 0) {
     platform::SwitchOffBreak(keyboard);
     platform::SetRawKeyboard(keyboard);
