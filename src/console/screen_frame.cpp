@@ -317,13 +317,15 @@ std::string MoveBytes(const FrameWriter& w, const TerminalState& s, int row, int
 
 // The bytes that take the cursor to row, column. Writing again the cells on the way is taken
 // when it is shorter: up to the column on the same row, or to the end of the row above, after
-// which a glyph to come goes to column 1 by itself (autowrap, within the terminal).
+// which a glyph to come goes to column 1 by itself (autowrap, within the terminal); `wraps`
+// then says that the cursor is left waiting to wrap.
 std::string BringBytes(const FrameWriter& w, const TerminalState& s, int row, int column,
-                       bool forGlyph) {
+                       bool forGlyph, bool* wraps = nullptr) {
   const bool wrapsThere = forGlyph && column == 1 && row == s.row + 1 &&
                           row <= w.extent.terminalRows &&
                           w.extent.columns == w.extent.terminalColumns;
   const bool waiting = WaitingToWrap(w, s);
+  if (wraps != nullptr) *wraps = waiting && wrapsThere;
   if (waiting && wrapsThere) return {};
   std::string move = MoveBytes(w, s, row, column);
   if (move.empty() || !Known(s) || waiting) return move;
@@ -342,19 +344,24 @@ std::string BringBytes(const FrameWriter& w, const TerminalState& s, int row, in
     AppendGlyph(cell.character, w.shown.utf8, rewrite);
     if (rewrite.size() >= move.size()) return move;
   }
+  if (wraps != nullptr) *wraps = wrapsThere;
   return rewrite;
 }
 
 void BringTo(FrameWriter& w, int row, int column, bool forGlyph) {
   TerminalState& s = w.state;
-  const std::string bytes = BringBytes(w, s, row, column, forGlyph);
+  bool wraps = false;
+  const std::string bytes = BringBytes(w, s, row, column, forGlyph, &wraps);
   if (w.shown.tabStopsSet && s.row == row && Known(s) && !WaitingToWrap(w, s) &&
       column > s.column && (column - 1) % kTabWidth == 0 && !bytes.empty() && bytes[0] == '\x1b') {
     ++s.tabbableMoves;
   }
   Emit(w, bytes);
-  // Nothing sent for a glyph: it wraps to row, column itself.
-  if (bytes.empty() && WaitingToWrap(w, s)) return;
+  if (wraps) {
+    // The glyph to come goes to row, column by itself.
+    s.column = w.extent.terminalColumns + 1;
+    return;
+  }
   s.row = row;
   s.column = column;
   NoteStop(w);
@@ -678,6 +685,7 @@ void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& ou
   shown.cursor = CursorShape::Hidden;
   shown.style = CursorShape::Hidden;
   shown.scrollCount = screen.scrollCount;
+  shown.drawnStamp = 0;  // every row is to be drawn on the blank record
   shown.tabStopsSet = true;
   shown.valid = true;
 }

@@ -486,6 +486,23 @@ TEST(ScreenFrame, SmallEditsCostFewBytes) {
        "\b\b\bXeY"},
       {"blanks that become NULs", [](TextScreen& s) { CellAt(s, 1, 9).character = 0x00; }, ""},
       {"the cursor to the next row", [](TextScreen& s) { MoveCursorTo(s, 2, 1); }, "\r\n"},
+      // From column 79 the blank in column 80 written again takes the next glyph to row 2 by
+      // itself; DECRC brings the cursor back to where it stood at the start.
+      {"a glyph at a row's end and one at the next row's start",
+       [](TextScreen& s) {
+         CellAt(s, 1, 79).character = 'x';
+         CellAt(s, 2, 1).character = 'y';
+       },
+       std::string(vt::kSaveCursor) + "\x1b[72Cx y" + std::string(vt::kRestoreCursor)},
+      // The cursor goes to where the wrapped glyph went: it never stood there before it.
+      {"the cursor where a wrapped glyph went",
+       [](TextScreen& s) {
+         CellAt(s, 11, 79).character = 'x';
+         CellAt(s, 12, 1).character = 'y';
+         CellAt(s, 20, 50).character = 'z';
+         MoveCursorTo(s, 12, 1);
+       },
+       "\x1b[11;79Hx y\x1b[20;50Hz\x1b[12H"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
