@@ -761,7 +761,6 @@ struct PlanResult {
   std::string bytes;
   TerminalState state;
   CursorRecord cursor;
-  int drawnFrom = 0;  // every row from this one on is drawn whether it changed or not
 };
 
 // One way of bringing the terminal up to date; RenderFrame keeps the shortest. A plan stops
@@ -835,7 +834,6 @@ void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& 
   }
   PlaceCursor(w, result.cursor);
   result.state = w.state;
-  result.drawnFrom = drawnFrom;
 }
 
 // The last column of a terminal row where the grid is not blank; 0 when it is all blank.
@@ -983,9 +981,10 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
     }
   }
 
-  // After any plan the terminal shows the grid: the rows it drew are recorded from the grid.
+  // After any plan the terminal shows the grid: the changed rows are recorded from it (the
+  // others show it already, whatever the plan erased and drew again).
   for (int row = 1; row <= in.extent.rows; ++row) {
-    if (!in.changed[static_cast<std::size_t>(row)] && row < best.drawnFrom) continue;
+    if (!in.changed[static_cast<std::size_t>(row)]) continue;
     ScreenCell* recorded = RecordedRow(shown, row);
     const ScreenCell* grid =
         &screen.cells[static_cast<std::size_t>((in.viewTop + row - 2) * screen.geometry.columns)];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,63 @@ TEST_P(ScreenFrameSession, TerminalShowsTheGridAfterEveryFrame) {
   }
 }
 
+// Changes of every kind at random, a frame after each: whatever plans the frames take, the
+// terminal shows the grid.
+TEST_P(ScreenFrameSession, RandomChangesKeepTheTerminalShowingTheGrid) {
+  Rig rig(GetParam().size, GetParam().utf8, GetParam().tty);
+  TextScreen& screen = rig.screen;
+  EditSession session;
+  BeginLine(session, screen, true, true);
+  std::mt19937 random(2024);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const std::string letters = "aaabbcdefg  \xb1\x01";
+  for (int step = 0; step < 1500; ++step) {
+    const int choice = pick(0, 99);
+    if (choice < 30) {
+      // Keys into the line: letters, editing keys, now and then a long run.
+      static constexpr std::array<KeyCode, 9> kEditKeys = {
+          KeyCode{0x08, 0},          KeyCode{0, scan::kLeft}, KeyCode{0, scan::kRight},
+          KeyCode{0, scan::kHome},   KeyCode{0, scan::kEnd},  KeyCode{0, scan::kInsert},
+          KeyCode{0, scan::kDelete}, KeyCode{0x1B, 0},        KeyCode{0x14, 0}};
+      const int count = pick(0, 9) == 0 ? pick(20, 120) : 1;
+      for (int i = 0; i < count; ++i) {
+        const std::uint8_t letter =
+            static_cast<std::uint8_t>(letters[static_cast<std::size_t>(pick(0, 13))]);
+        HandleKey(session, pick(0, 2) == 0 ? kEditKeys[static_cast<std::size_t>(pick(0, 8))]
+                                           : KeyCode{letter, 0});
+      }
+      PutTypeAhead(session);
+    } else if (choice < 45) {
+      MoveCursorTo(screen, pick(1, 24), pick(1, 81));
+      PutRun(screen, std::string(static_cast<std::size_t>(pick(1, 90)),
+                                 letters[static_cast<std::size_t>(pick(0, 13))]));
+    } else if (choice < 55) {
+      PutRun(screen, "\r" + std::string(static_cast<std::size_t>(pick(0, 30)), 'r') + "\r");
+    } else if (choice < 62) {
+      CellAt(screen, pick(1, 25), pick(1, 80)) = {
+          static_cast<std::uint8_t>(pick(0, 255)),
+          static_cast<std::uint8_t>(pick(0, 3) == 0 ? pick(0, 255) : kPrintAttribute)};
+    } else if (choice < 66) {
+      ClearTextWindow(screen);
+    } else if (choice < 70) {
+      ToggleKeyLine(screen);
+    } else if (choice < 75) {
+      BeginLine(session, screen, true, true);
+    } else if (choice < 85) {
+      MoveCursorTo(screen, pick(1, 25), pick(1, 81));
+    }
+    ShowCursor(screen, pick(0, 4) == 0 ? CursorShape::Hidden : WaitingCursor(session));
+    rig.Frame();
+    ExpectShowsGrid(rig);
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "step " << step << ", frame " << ::testing::PrintToString(rig.frames.back());
+      return;
+    }
+  }
+}
+
 constexpr Tty kReturns{true, false, false};  // LF as CR LF, not known to the renderer
 constexpr Tty kReturnsKnown{true, true, false};
 
@@ -440,6 +498,26 @@ TEST(ScreenFrame, ClearAndAShortQuestionCostFewBytesBeyondTheText) {
   PutRun(rig.screen, "How are you?  ");
   ShowCursor(rig.screen, CursorShape::Overwrite);
   EXPECT_LT(rig.Frame().size(), 40u);
+  ExpectShowsGrid(rig);
+}
+
+// Rows below a full row cleared, the cursor left on that row's last cell: ESC[J goes out from
+// the next row's start, not from the cursor.
+TEST(ScreenFrame, RowsErasedBelowAFullRowKeepItsLastCell) {
+  Rig rig = AskedRig("");
+  MoveCursorTo(rig.screen, 5, 1);
+  PutRun(rig.screen, std::string(80, 'f') + "second row");
+  MoveCursorTo(rig.screen, 7, 1);
+  PutRun(rig.screen, "third row");
+  rig.Frame();
+  for (const int row : {6, 7}) {
+    MoveCursorTo(rig.screen, row, 1);
+    PutRun(rig.screen, std::string(10, ' '));
+  }
+  MoveCursorTo(rig.screen, 5, 80);
+  ShowCursor(rig.screen, CursorShape::Overwrite);
+  const std::string frame = rig.Frame();
+  EXPECT_EQ(frame, "\x1b[6H\x1b[J\x1b[5;80H\x1b[?25h");
   ExpectShowsGrid(rig);
 }
 
