@@ -482,6 +482,22 @@ void StartRowInStep(FrameWriter& w, int row) {
   NoteStop(w);
 }
 
+// Terminals differ in which sequences end a wait to wrap (erasing, modes, the cursor's
+// style): after any but SGR the cursor's place counts as unknown. `from` is where the
+// sequences began in the frame's bytes.
+void ForgetWaitAfterSequences(FrameWriter& w, std::size_t from) {
+  if (!WaitingToWrap(w, w.state)) return;
+  for (std::size_t at = w.out.find('\x1b', from); at != std::string::npos;
+       at = w.out.find('\x1b', at + 1)) {
+    const std::size_t final = w.out.find_first_not_of("[0123456789;?", at + 1);
+    if (final == std::string::npos || w.out[final] != 'm') {
+      w.state.row = 0;
+      w.state.column = 0;
+      return;
+    }
+  }
+}
+
 bool AtCursorStop(const FrameWriter& w, const TerminalState& s) {
   const Stop stop = w.cursorStop;
   if (s.row != stop.row) return false;
@@ -709,6 +725,7 @@ struct CursorRecord {
 // The pen back to light grey on black, and the cursor to its place, shape and visibility.
 void PlaceCursor(FrameWriter& w, CursorRecord& record) {
   const CursorShape wanted = w.screen.hardwareCursor;
+  const std::size_t before = w.out.size();
   if (wanted == CursorShape::Hidden) {
     SetAttribute(w, kPrintAttribute);
     if (!record.known || record.cursor != CursorShape::Hidden) Emit(w, vt::kHideCursor);
@@ -735,6 +752,7 @@ void PlaceCursor(FrameWriter& w, CursorRecord& record) {
   }
   record.cursor = wanted;
   record.known = true;
+  ForgetWaitAfterSequences(w, before);
 }
 
 // What is the same for every plan of a frame.
@@ -790,7 +808,9 @@ void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& 
     }
   } else if (plan.kind == PlanKind::EraseFirst) {
     SetAttribute(w, kClearAttribute);
+    const std::size_t erase = w.out.size();
     Emit(w, vt::kEraseScreen);
+    ForgetWaitAfterSequences(w, erase);
     for (int row = 1; row <= rows; ++row)
       w.source[static_cast<std::size_t>(row)] = kBlankRow.data();
     drawnFrom = 1;

@@ -324,12 +324,12 @@ TEST_P(ScreenFrameSession, RandomChangesKeepTheTerminalShowingTheGrid) {
   TextScreen& screen = rig.screen;
   EditSession session;
   BeginLine(session, screen, true, true);
-  std::mt19937 random(2024);
+  std::mt19937 random(1);
   const auto pick = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
   const std::string letters = "aaabbcdefg  \xb1\x01";
-  for (int step = 0; step < 1500; ++step) {
+  for (int step = 0; step < 6000; ++step) {
     const int choice = pick(0, 99);
     if (choice < 30) {
       // Keys into the line: letters, editing keys, now and then a long run.
@@ -519,6 +519,24 @@ TEST(ScreenFrame, RowsErasedBelowAFullRowKeepItsLastCell) {
   const std::string frame = rig.Frame();
   EXPECT_EQ(frame, "\x1b[6H\x1b[J\x1b[5;80H\x1b[?25h");
   ExpectShowsGrid(rig);
+}
+
+// Terminals differ in whether ESC[2J ends a wait to wrap: after it the frame does not count on
+// the next glyph wrapping, on a terminal narrower than the grid too.
+TEST(ScreenFrame, AnEraseAfterTheLastColumnEndsTheWaitToWrap) {
+  for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{25, 60}}) {
+    SCOPED_TRACE(size.columns);
+    Rig rig(size);
+    HideCursor(rig.screen);
+    rig.Frame();
+    MoveCursorTo(rig.screen, 24, 1);
+    PutRun(rig.screen, std::string(static_cast<std::size_t>(size.columns), 'w'));
+    rig.Frame();
+    ClearTextWindow(rig.screen);
+    ToggleKeyLine(rig.screen);
+    rig.Frame();
+    ExpectShowsGrid(rig);
+  }
 }
 
 TEST(ScreenFrame, ScrollIsReplayedInsteadOfRedrawn) {
