@@ -671,7 +671,8 @@ void AppendTabStops(int terminalColumns, std::string& out) {
   out += '\r';
 }
 
-// Blanks the whole visible area, then paints the grid's part of it light grey on black.
+// Blanks the whole visible area, then paints the grid's part of it light grey on black; sets
+// autowrap on and the tab stops the frames' tabs count on.
 void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out) {
   const Extent extent = ExtentOf(screen, shown);
   if (extent.CoversTerminal()) {
