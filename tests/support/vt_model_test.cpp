@@ -74,9 +74,7 @@ TEST(VtModelTest, PendingWrapEndsAsInXterm) {
       {"HT does not", "\tZ", {"........", "abcdefgh", "Z......."}, 3, 2},
       {"SGR does not", "\x1b[0;37;40mZ", {"........", "abcdefgh", "Z......."}, 3, 2},
       {"DECRC brings the wait back",
-       "\x1b"
-       "7\x1b[1;1H\x1b"
-       "8Z",
+       "\0337\x1b[1;1H\0338Z",
        {"........", "abcdefgh", "Z......."},
        3,
        2},
@@ -114,11 +112,7 @@ TEST(VtModelTest, TabStopsAndSavedCursor) {
       {"all cleared, one set", "\x1b[3g\x1b[5G\x1bH\r\t\t", 40},
       {"one cleared", "\x1b[9G\x1b[g\r\t", 17},
       {"one cleared by its default mode", "\x1b[9G\x1b[0g\r\t", 17},
-      {"DECRC goes back where DECSC was",
-       "\x1b[7G\x1b"
-       "7\x1b[3;30H\x1b"
-       "8",
-       7},
+      {"DECRC goes back where DECSC was", "\x1b[7G\0337\x1b[3;30H\0338", 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,18 +123,10 @@ TEST(VtModelTest, TabStopsAndSavedCursor) {
     EXPECT_EQ(vt.cursorColumn, c.cursorColumn);
   }
   VtModel vt = MakeVtModel(3, 40);
-  Feed(vt,
-       "\x1b[1;33;44m\x1b"
-       "7\x1b[0m\x1b"
-       "8");
+  Feed(vt, "\x1b[1;33;44m\0337\x1b[0m\0338");
   EXPECT_EQ(vt.pen, (VtCell{U' ', 3, 4, true, false})) << "the colours come back with DECRC";
-  Feed(vt,
-       "\x1b[2;2H\x1b"
-       "7");
   VtModel fresh = MakeVtModel(3, 40);
-  Feed(fresh,
-       "\x1b[2;2H\x1b[1m\x1b"
-       "8");
+  Feed(fresh, "\x1b[2;2H\x1b[1m\0338");
   EXPECT_EQ(fresh.cursorRow, 1) << "DECRC with nothing saved goes home";
   EXPECT_EQ(fresh.pen, VtCell{});
 }
