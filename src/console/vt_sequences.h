@@ -19,12 +19,8 @@ inline constexpr std::string_view kResetScrollRegion = "\x1b[r";
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 // DECSC and DECRC: the cursor's place and the colours, saved and put back.
-inline constexpr std::string_view kSaveCursor =
-    "\x1b"
-    "7";
-inline constexpr std::string_view kRestoreCursor =
-    "\x1b"
-    "8";
+inline constexpr std::string_view kSaveCursor = "\0337";     // ESC 7
+inline constexpr std::string_view kRestoreCursor = "\0338";  // ESC 8
 // DECAWM on: a glyph after one in the last column starts the next row. Every xterm-compatible
 // terminal starts with it on, so setting it needs no undo.
 inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
