@@ -178,7 +178,11 @@ void TextScreen::PutRun(std::string_view bytes) {
 }
 
 void ScreenSetup(TextScreen& screen, ScreenGeometry geometry, int cursorRow, int cursorColumn) {
+  // Every row counts as changed against any frame drawn before.
+  const std::uint64_t stamp = screen.cellStamp + 1;
   screen = TextScreen{};
+  screen.cellStamp = stamp;
+  screen.rowStamps.fill(stamp);
   // The grid must hold a window of at least one row above the key line.
   screen.geometry.columns = std::clamp(geometry.columns, 1, kMaxScreenColumns);
   screen.geometry.rows = std::clamp(geometry.rows, 2, kMaxScreenRows);
@@ -204,11 +208,16 @@ void ScreenFirstUse(TextScreen& screen) {
 }
 
 ScreenCell& CellAt(TextScreen& screen, int row, int column) {
+  screen.rowStamps[static_cast<std::size_t>(row - 1)] = ++screen.cellStamp;
   return screen.cells[static_cast<std::size_t>((row - 1) * Columns(screen) + (column - 1))];
 }
 
 const ScreenCell& CellAt(const TextScreen& screen, int row, int column) {
   return screen.cells[static_cast<std::size_t>((row - 1) * Columns(screen) + (column - 1))];
+}
+
+bool RowChangedSince(const TextScreen& screen, int row, std::uint64_t stamp) {
+  return screen.rowStamps[static_cast<std::size_t>(row - 1)] > stamp;
 }
 
 bool InPendingWrap(const TextScreen& screen) {
@@ -245,11 +254,11 @@ void PutRun(TextScreen& screen, std::string_view bytes) {
       ++at;
       continue;
     }
-    const int row = screen.cursorRow;
+    ScreenCell* cell = &CellAt(screen, screen.cursorRow, screen.cursorColumn);
     for (std::size_t i = at; i < end; ++i) {
-      CellAt(screen, row, screen.cursorColumn++) =
-          ScreenCell{static_cast<std::uint8_t>(bytes[i]), kPrintAttribute};
+      *cell++ = ScreenCell{static_cast<std::uint8_t>(bytes[i]), kPrintAttribute};
     }
+    screen.cursorColumn += static_cast<int>(end - at);
     Touch(screen);
     HideIfShown(screen);
     at = end;

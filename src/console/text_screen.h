@@ -52,6 +52,11 @@ struct TextScreen final : OutputDevice {
   int pendingBells = 0;           // bells sounded and not yet taken by the screen's owner
   std::uint32_t scrollCount = 0;  // window scrolls so far; the terminal side replays them
   std::uint32_t changeCount = 0;  // grows with every change of cells, cursor or shape
+  // Which rows' cells changed, and when: every write to a row's cells stamps the row with the
+  // next value of cellStamp. A frame drawn at stamp s need only look at the rows stamped after
+  // s. The stamps never go back, not even across ScreenSetup.
+  std::uint64_t cellStamp = 0;
+  std::array<std::uint64_t, kMaxScreenRows> rowStamps{};
 
   // OutputDevice
   std::uint8_t CurrentColumn() const override;
@@ -68,8 +73,11 @@ void ScreenSetup(TextScreen& screen, ScreenGeometry geometry, int cursorRow, int
 // Runs once, before the first cell write, clear or cursor update (the operations below call it).
 void ScreenFirstUse(TextScreen& screen);
 
-ScreenCell& CellAt(TextScreen& screen, int row, int column);  // 1-based
+// 1-based. The writable form counts as a write: it stamps the row as changed.
+ScreenCell& CellAt(TextScreen& screen, int row, int column);
 const ScreenCell& CellAt(const TextScreen& screen, int row, int column);
+// Whether a cell of the row (1-based) was written after the screen's cellStamp was `stamp`.
+bool RowChangedSince(const TextScreen& screen, int row, std::uint64_t stamp);
 bool InPendingWrap(const TextScreen& screen);
 
 void PutChar(TextScreen& screen, std::uint8_t byte);

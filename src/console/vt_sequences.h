@@ -14,9 +14,18 @@ inline constexpr std::string_view kResetAttributes = "\x1b[0m";
 inline constexpr std::string_view kHome = "\x1b[H";
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";
 inline constexpr std::string_view kEraseToRightEdge = "\x1b[K";
+inline constexpr std::string_view kEraseBelow = "\x1b[J";  // from the cursor to the screen's end
 inline constexpr std::string_view kResetScrollRegion = "\x1b[r";
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
+// DECSC and DECRC: the cursor's place and the colours, saved and put back.
+inline constexpr std::string_view kSaveCursor = "\0337";     // ESC 7
+inline constexpr std::string_view kRestoreCursor = "\0338";  // ESC 8
+// DECAWM on: a glyph after one in the last column starts the next row. Every xterm-compatible
+// terminal starts with it on, so setting it needs no undo.
+inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
+inline constexpr std::string_view kClearTabStops = "\x1b[3g";  // TBC: all of them
+inline constexpr std::string_view kSetTabStop = "\x1bH";       // HTS: at the cursor's column
 
 // How a terminal is told the cursor's shape: xterm and its kin take DECSCUSR (ESC [ n SP q);
 // the Linux console knows only its own ESC [ ? n c, whose sizes count in the cell's height
@@ -35,8 +44,8 @@ void AppendNumber(std::string& out, int value);
 // CUP to row, column (1-based); the defaults 1 are left out.
 void AppendCursorPosition(std::string& out, int row, int column);
 
-// A sequence with one count (CUF C, CUB D, ECH X, ICH @, DCH P); a count of 1 is the
-// sequence's default and is left out.
+// A sequence with one count (CUU A, CUD B, CUF C, CUB D, CHA G, ECH X, ICH @, DCH P); a count
+// of 1 is the sequence's default and is left out.
 void AppendCounted(std::string& out, int count, char final);
 
 // SGR for a cell attribute: foreground, background, bright and blink bits.

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "console/code_page.h"
+#include "console/key_code.h"
+#include "console/line_edit.h"
 #include "console/text_screen.h"
 #include "support/vt_model.h"
 
@@ -39,18 +42,28 @@ std::size_t Occurrences(std::string_view text, std::string_view what) {
   return count;
 }
 
-// What a terminal shows before the program starts: coloured text on every row.
+// What a terminal shows before the program starts: coloured text on every row, tab stops
+// every fifth column and autowrap off, as a program before may have left them.
 void FillWithEarlierOutput(VtModel& vt) {
   std::string line;
   while (static_cast<int>(line.size()) < vt.columns)
     line += "$ old output ";
   line.resize(static_cast<std::size_t>(vt.columns - 1));
-  std::string junk = "\x1b[1;33;44m";
+  std::string junk = "\x1b[1;33;44m\x1b[3g";
+  for (int column = 6; column <= vt.columns; column += 5)
+    junk += "\x1b[1;" + std::to_string(column) + "H\x1bH";
   for (int row = 1; row <= vt.rows; ++row) {
     junk += "\x1b[" + std::to_string(row) + ";1H" + line;
   }
-  Feed(vt, junk);
+  Feed(vt, junk + "\x1b[?7l");
 }
+
+// The tty between the program and the terminal.
+struct Tty {
+  bool lineFeedReturns = false;  // OPOST and ONLCR: LF goes out as CR LF
+  bool known = false;            // the renderer is told so (ShownScreen::lineFeedReturns)
+  bool tabsExpanded = false;     // XTABS: HT goes out as blanks, by the tty's own count
+};
 
 // A text screen, the record of what the terminal shows, and a model of that terminal.
 struct Rig {
@@ -60,10 +73,13 @@ struct Rig {
   bool utf8;
   std::vector<std::string> frames;
 
-  explicit Rig(TerminalSize size, bool utf8 = true, bool lineFeedReturns = false,
+  explicit Rig(TerminalSize size, bool utf8 = true, Tty tty = {},
                vt::CursorDialect dialect = vt::CursorDialect::Decscusr)
       : vt(MakeVtModel(size.rows, size.columns)), utf8(utf8) {
-    vt.lineFeedReturns = lineFeedReturns;
+    vt.lineFeedReturns = tty.lineFeedReturns;
+    vt.tabsExpanded = tty.tabsExpanded;
+    vt.ttyColumn = 37;  // whatever the shell's prompt left
+    shown.lineFeedReturns = tty.known && tty.lineFeedReturns;
     shown.dialect = dialect;
     ScreenSetup(screen, {80, 25}, 1, 1);
     FillWithEarlierOutput(vt);
@@ -221,6 +237,20 @@ const std::vector<Step>& Session() {
        },
        kOverwrite},
       {"key line on", [](TextScreen& s) { ToggleKeyLine(s); }, kOverwrite},
+      {"a long line lower down",
+       [](TextScreen& s) {
+         MoveCursorTo(s, 10, 5);
+         PutRun(s, LongLine() + LongLine());
+       },
+       kOverwrite},
+      // The line editor writes blanks over the line and goes back to its start.
+      {"the long line erased above the key line",
+       [](TextScreen& s) {
+         MoveCursorTo(s, 10, 5);
+         PutRun(s, std::string(200, ' '));
+         MoveCursorTo(s, 10, 5);
+       },
+       kOverwrite},
       {"printing until the window scrolls",
        [](TextScreen& s) {
          for (int i = 0; i < 30; ++i) {
@@ -260,7 +290,7 @@ struct TerminalCase {
   const char* name;
   TerminalSize size;
   bool utf8;
-  bool lineFeedReturns;  // the tty turns LF into CR LF
+  Tty tty;
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) {
@@ -270,29 +300,110 @@ void PrintTo(const TerminalCase& c, std::ostream* os) {
 class ScreenFrameSession : public ::testing::TestWithParam<TerminalCase> {};
 
 TEST_P(ScreenFrameSession, TerminalShowsTheGridAfterEveryFrame) {
-  Rig rig(GetParam().size, GetParam().utf8, GetParam().lineFeedReturns);
+  const Tty tty = GetParam().tty;
+  Rig rig(GetParam().size, GetParam().utf8, tty);
   for (const Step& step : Session()) {
     SCOPED_TRACE(step.name);
     step.change(rig.screen);
     ShowCursor(rig.screen, step.waiting);
-    rig.Frame();
+    const std::string frame = rig.Frame();
     ExpectShowsGrid(rig);
     EXPECT_EQ(rig.vt.scrollTop, 1);
     EXPECT_EQ(rig.vt.scrollBottom, rig.vt.rows);
+    if (tty.known) {
+      EXPECT_EQ(frame.find("\r\n"), std::string::npos) << "the tty adds the CR itself";
+    }
     EXPECT_EQ(rig.Frame(), "") << "a frame with nothing changed";
   }
 }
 
+// Changes of every kind at random, a frame after each: whatever plans the frames take, the
+// terminal shows the grid.
+TEST_P(ScreenFrameSession, RandomChangesKeepTheTerminalShowingTheGrid) {
+  Rig rig(GetParam().size, GetParam().utf8, GetParam().tty);
+  TextScreen& screen = rig.screen;
+  EditSession session;
+  BeginLine(session, screen, true, true);
+  std::mt19937 random(1);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const std::string letters = "aaabbcdefg  \xb1\x01";
+  for (int step = 0; step < 6000; ++step) {
+    const int choice = pick(0, 99);
+    if (choice < 30) {
+      // Keys into the line: letters, editing keys, now and then a long run.
+      static constexpr std::array<KeyCode, 9> kEditKeys = {
+          KeyCode{0x08, 0},          KeyCode{0, scan::kLeft}, KeyCode{0, scan::kRight},
+          KeyCode{0, scan::kHome},   KeyCode{0, scan::kEnd},  KeyCode{0, scan::kInsert},
+          KeyCode{0, scan::kDelete}, KeyCode{0x1B, 0},        KeyCode{0x14, 0}};
+      const int count = pick(0, 9) == 0 ? pick(20, 120) : 1;
+      for (int i = 0; i < count; ++i) {
+        const std::uint8_t letter =
+            static_cast<std::uint8_t>(letters[static_cast<std::size_t>(pick(0, 13))]);
+        HandleKey(session, pick(0, 2) == 0 ? kEditKeys[static_cast<std::size_t>(pick(0, 8))]
+                                           : KeyCode{letter, 0});
+      }
+      PutTypeAhead(session);
+    } else if (choice < 45) {
+      MoveCursorTo(screen, pick(1, 24), pick(1, 81));
+      PutRun(screen, std::string(static_cast<std::size_t>(pick(1, 90)),
+                                 letters[static_cast<std::size_t>(pick(0, 13))]));
+    } else if (choice < 55) {
+      PutRun(screen, "\r" + std::string(static_cast<std::size_t>(pick(0, 30)), 'r') + "\r");
+    } else if (choice < 62) {
+      CellAt(screen, pick(1, 25), pick(1, 80)) = {
+          static_cast<std::uint8_t>(pick(0, 255)),
+          static_cast<std::uint8_t>(pick(0, 3) == 0 ? pick(0, 255) : kPrintAttribute)};
+    } else if (choice < 66) {
+      ClearTextWindow(screen);
+    } else if (choice < 70) {
+      ToggleKeyLine(screen);
+    } else if (choice < 75) {
+      BeginLine(session, screen, true, true);
+    } else if (choice < 85) {
+      MoveCursorTo(screen, pick(1, 25), pick(1, 81));
+    }
+    ShowCursor(screen, pick(0, 4) == 0 ? CursorShape::Hidden : WaitingCursor(session));
+    rig.Frame();
+    ExpectShowsGrid(rig);
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "step " << step << ", frame " << ::testing::PrintToString(rig.frames.back());
+      return;
+    }
+  }
+}
+
+constexpr Tty kReturns{true, false, false};  // LF as CR LF, not known to the renderer
+constexpr Tty kReturnsKnown{true, true, false};
+
 INSTANTIATE_TEST_SUITE_P(
     Terminals, ScreenFrameSession,
-    ::testing::Values(TerminalCase{"Exact80x25", {25, 80}, true, false},
-                      TerminalCase{"Larger100x30", {30, 100}, true, false},
-                      TerminalCase{"Smaller80x20", {20, 80}, true, false},
-                      TerminalCase{"Narrower60x25", {25, 60}, true, false},
-                      TerminalCase{"AsciiFallback", {25, 80}, false, false},
-                      TerminalCase{"LineFeedAsCrLf", {25, 80}, true, true},
-                      TerminalCase{"LargerLineFeedAsCrLf", {30, 100}, true, true}),
+    ::testing::Values(TerminalCase{"Exact80x25", {25, 80}, true, {}},
+                      TerminalCase{"Larger100x30", {30, 100}, true, {}},
+                      TerminalCase{"Smaller80x20", {20, 80}, true, {}},
+                      TerminalCase{"Narrower60x25", {25, 60}, true, {}},
+                      TerminalCase{"AsciiFallback", {25, 80}, false, {}},
+                      TerminalCase{"LineFeedAsCrLf", {25, 80}, true, kReturns},
+                      TerminalCase{"LineFeedAsCrLfKnown", {25, 80}, true, kReturnsKnown},
+                      TerminalCase{"LargerLineFeedAsCrLf", {30, 100}, true, kReturns},
+                      TerminalCase{"LargerLineFeedAsCrLfKnown", {30, 100}, true, kReturnsKnown},
+                      TerminalCase{"TabsExpanded", {25, 80}, true, {false, false, true}},
+                      TerminalCase{
+                          "TabsExpandedLineFeedKnown", {25, 80}, true, {true, true, true}}),
     [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
+
+// A tty that expands tabs counts DECSC's "7" as a column: the cursor is not saved where a tab
+// after it counts on a CR before it.
+TEST(ScreenFrame, ATabAfterTheCursorsPlaceKeepsItsCountWhereTheTtyExpandsTabs) {
+  Rig rig({25, 80}, true, {false, false, true});
+  ToggleKeyLine(rig.screen);
+  MoveCursorTo(rig.screen, 25, 10);  // after the "2"
+  ShowCursor(rig.screen, CursorShape::Overwrite);
+  const std::string frame = rig.Frame();
+  EXPECT_NE(frame.find('\t'), std::string::npos);
+  ExpectShowsGrid(rig);
+}
 
 TEST(ScreenFrame, TakeOverBlanksTheTerminalOnceAndPaintsTheGridArea) {
   for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
@@ -310,6 +421,11 @@ TEST(ScreenFrame, TakeOverBlanksTheTerminalOnceAndPaintsTheGridArea) {
     FillWithEarlierOutput(vt);
     Feed(vt, out);
     EXPECT_TRUE(vt.unknown.empty());
+    EXPECT_TRUE(vt.autowrap);
+    for (int column = 1; column <= size.columns; ++column) {
+      EXPECT_EQ(vt.tabStops[static_cast<std::size_t>(column)], column % 8 == 1 && column > 1)
+          << "tab stop at column " << column;
+    }
     const VtCell greyBlank{U' ', 7, 0, false, false};
     for (int row = 1; row <= size.rows; ++row) {
       for (int column = 1; column <= size.columns; ++column) {
@@ -385,6 +501,44 @@ TEST(ScreenFrame, ClearAndAShortQuestionCostFewBytesBeyondTheText) {
   ExpectShowsGrid(rig);
 }
 
+// Rows below a full row cleared, the cursor left on that row's last cell: ESC[J goes out from
+// the next row's start, not from the cursor.
+TEST(ScreenFrame, RowsErasedBelowAFullRowKeepItsLastCell) {
+  Rig rig = AskedRig("");
+  MoveCursorTo(rig.screen, 5, 1);
+  PutRun(rig.screen, std::string(80, 'f') + "second row");
+  MoveCursorTo(rig.screen, 7, 1);
+  PutRun(rig.screen, "third row");
+  rig.Frame();
+  for (const int row : {6, 7}) {
+    MoveCursorTo(rig.screen, row, 1);
+    PutRun(rig.screen, std::string(10, ' '));
+  }
+  MoveCursorTo(rig.screen, 5, 80);
+  ShowCursor(rig.screen, CursorShape::Overwrite);
+  const std::string frame = rig.Frame();
+  EXPECT_EQ(frame, "\x1b[6H\x1b[J\x1b[5;80H\x1b[?25h");
+  ExpectShowsGrid(rig);
+}
+
+// Terminals differ in whether ESC[2J ends a wait to wrap: after it the frame does not count on
+// the next glyph wrapping, on a terminal narrower than the grid too.
+TEST(ScreenFrame, AnEraseAfterTheLastColumnEndsTheWaitToWrap) {
+  for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{25, 60}}) {
+    SCOPED_TRACE(size.columns);
+    Rig rig(size);
+    HideCursor(rig.screen);
+    rig.Frame();
+    MoveCursorTo(rig.screen, 24, 1);
+    PutRun(rig.screen, std::string(static_cast<std::size_t>(size.columns), 'w'));
+    rig.Frame();
+    ClearTextWindow(rig.screen);
+    ToggleKeyLine(rig.screen);
+    rig.Frame();
+    ExpectShowsGrid(rig);
+  }
+}
+
 TEST(ScreenFrame, ScrollIsReplayedInsteadOfRedrawn) {
   for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
     SCOPED_TRACE(size.columns);
@@ -428,6 +582,23 @@ TEST(ScreenFrame, SmallEditsCostFewBytes) {
        "\b\b\bXeY"},
       {"blanks that become NULs", [](TextScreen& s) { CellAt(s, 1, 9).character = 0x00; }, ""},
       {"the cursor to the next row", [](TextScreen& s) { MoveCursorTo(s, 2, 1); }, "\r\n"},
+      // From column 79 the blank in column 80 written again takes the next glyph to row 2 by
+      // itself; DECRC brings the cursor back to where it stood at the start.
+      {"a glyph at a row's end and one at the next row's start",
+       [](TextScreen& s) {
+         CellAt(s, 1, 79).character = 'x';
+         CellAt(s, 2, 1).character = 'y';
+       },
+       std::string(vt::kSaveCursor) + "\x1b[72Cx y" + std::string(vt::kRestoreCursor)},
+      // The cursor goes to where the wrapped glyph went: it never stood there before it.
+      {"the cursor where a wrapped glyph went",
+       [](TextScreen& s) {
+         CellAt(s, 11, 79).character = 'x';
+         CellAt(s, 12, 1).character = 'y';
+         CellAt(s, 20, 50).character = 'z';
+         MoveCursorTo(s, 12, 1);
+       },
+       "\x1b[11;79Hx y\x1b[20;50Hz\x1b[12H"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -492,6 +663,174 @@ TEST(ScreenFrame, EditsInTheMiddleOfALineShiftTheRestOfIt) {
   }
 }
 
+constexpr KeyCode Typed(std::uint8_t character) {
+  return {character, 0};
+}
+constexpr KeyCode Extended(std::uint8_t scanCode) {
+  return {0, scanCode};
+}
+
+// The line editor on a rig: a question on row 1, the line typed after it, a frame whenever
+// the editor would wait for a key.
+struct EditRig {
+  Rig rig;
+  EditSession session;
+
+  explicit EditRig(Tty tty, std::string_view question = "What is 'dog'? ")
+      : rig({25, 80}, true, tty) {
+    ClearTextWindow(rig.screen);
+    PutRun(rig.screen, question);
+    BeginLine(session, rig.screen, true, true);
+    Wait();
+  }
+  // Keys that arrive together, then the wait for the next one.
+  std::string Keys(const std::vector<KeyCode>& keys) {
+    for (const KeyCode key : keys)
+      HandleKey(session, key);
+    return Wait();
+  }
+  std::string Wait() {
+    PutTypeAhead(session);
+    ShowCursor(rig.screen, WaitingCursor(session));
+    return rig.Frame();
+  }
+};
+
+// A line of `length` characters, no two neighbours alike, as keys.
+std::vector<KeyCode> LineKeys(int length) {
+  std::vector<KeyCode> keys;
+  for (int i = 0; i < length; ++i)
+    keys.push_back(Typed(static_cast<std::uint8_t>('a' + i * 7 % 26)));
+  return keys;
+}
+
+// Home, then Right to position 100.
+std::vector<KeyCode> ToPosition100() {
+  std::vector<KeyCode> keys{Extended(scan::kHome)};
+  keys.insert(keys.end(), 100, Extended(scan::kRight));
+  return keys;
+}
+
+// What single keys cost on the terminal, with the line editor's own redraws, on a tty that
+// passes LF as it is, on one that returns (told and not told) and on one that expands tabs.
+// After every frame the terminal shows the grid. Beside each bound, what the shortest bytes
+// would be: Esc on a 255-byte line is one move and ESC [ J; the key line on is DECSC, one move,
+// CR, the numbers with HT between and DECRC; a shift across rows is each row's ICH or DCH and
+// the cell carried over, between DECSC and DECRC.
+TEST(ScreenFrame, KeysCostFewBytesWithTheEditorsRedraws) {
+  struct Case {
+    const char* name;
+    std::vector<KeyCode> before;  // typed and drawn first
+    std::vector<KeyCode> keys;    // the key (or keys arriving together) measured
+    std::size_t maxBytes;
+    std::size_t maxBytesWhenReturnsKnown;
+  };
+  std::vector<KeyCode> at100 = LineKeys(200);
+  const std::vector<KeyCode> to100 = ToPosition100();
+  at100.insert(at100.end(), to100.begin(), to100.end());
+  std::vector<KeyCode> at100Insert = at100;
+  at100Insert.push_back(Extended(scan::kInsert));
+  const std::vector<Case> cases = {
+      {"Esc on a 255-byte line over four rows", LineKeys(255), {Typed(0x1B)}, 12, 12},
+      {"Ctrl+U on a 255-byte line over four rows", LineKeys(255), {Typed(0x15)}, 12, 12},
+      {"Ctrl+T: the key line on", {}, {Typed(0x14)}, 32, 32},
+      {"Ctrl+T: the key line off", {Typed(0x14)}, {Typed(0x14)}, 12, 12},
+      {"inserted at 100 of a 200-character line", at100Insert, {Typed('X')}, 15, 14},
+      {"Backspace at 100 of a 200-character line", at100, {Typed(0x08)}, 20, 19},
+      {"200 characters arriving together", {}, LineKeys(200), 200, 200},
+      {"typed at the end of the line", LineKeys(30), {Typed('q')}, 1, 1},
+  };
+  for (const Tty tty : {Tty{}, kReturns, kReturnsKnown, Tty{false, false, true}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (tty.lineFeedReturns ? ", LF returns" : "") +
+                   (tty.known ? " (known)" : "") + (tty.tabsExpanded ? ", tabs expanded" : ""));
+      EditRig edit(tty);
+      edit.Keys(c.before);
+      ExpectShowsGrid(edit.rig);
+      const std::string frame = edit.Keys(c.keys);
+      EXPECT_LE(frame.size(), tty.known ? c.maxBytesWhenReturnsKnown : c.maxBytes)
+          << ::testing::PrintToString(frame);
+      ExpectShowsGrid(edit.rig);
+    }
+  }
+}
+
+// A typed line ended and the next question on the next row: the new row costs CR LF, or LF
+// alone where the tty is known to add the CR, which would otherwise go out twice.
+TEST(ScreenFrame, ANewRowIsLineFeedAloneWhereTheTtyReturns) {
+  for (const Tty tty : {Tty{}, kReturns, kReturnsKnown}) {
+    SCOPED_TRACE(std::string(tty.lineFeedReturns ? "LF returns" : "LF as it is") +
+                 (tty.known ? " (known)" : ""));
+    EditRig edit(tty);
+    edit.Keys(LineKeys(5));
+    EXPECT_EQ(HandleKey(edit.session, Typed(0x0D)), KeyOutcome::Finished);
+    PutChar(edit.rig.screen, 0x0D);
+    PutRun(edit.rig.screen, "Next? ");
+    ShowCursor(edit.rig.screen, CursorShape::Overwrite);
+    EXPECT_EQ(edit.rig.Frame(), tty.known ? "\nNext? " : "\r\nNext? ");
+    ExpectShowsGrid(edit.rig);
+  }
+}
+
+// The last answer, the cleared screen with the score, and the end. The hand-back draws the
+// last frame and gives the terminal back in one: the cursor, shown while the editor waited,
+// is neither hidden nor shown again.
+TEST(ScreenFrame, TheScoreAndTheEndShowTheCursorOnce) {
+  const auto score = [](EditRig& edit) {
+    EXPECT_EQ(HandleKey(edit.session, Typed(0x0D)), KeyOutcome::Finished);
+    TextScreen& screen = edit.rig.screen;
+    PutChar(screen, 0x0D);  // the answer's new row
+    ClearTextWindow(screen);
+    PutChar(screen, 0x0D);
+    PutRun(screen, "YOUR SCORE IS ");
+    PutRun(screen, " 100 ");
+    PutRun(screen, "%");
+    PutChar(screen, 0x0D);
+  };
+  const auto handBack = [](EditRig& edit) {
+    ScreenRestore(edit.rig.screen);
+    std::string bytes = edit.rig.Frame();
+    HandBackTerminal(edit.rig.screen, edit.rig.shown, bytes);
+    Feed(edit.rig.vt, bytes.substr(edit.rig.frames.back().size()));
+    VtModel& vt = edit.rig.vt;
+    EXPECT_TRUE(vt.unknown.empty());
+    EXPECT_EQ(VtRowText(vt, 2).substr(0, 21), "YOUR SCORE IS  100 % ");
+    EXPECT_TRUE(vt.cursorVisible);
+    EXPECT_EQ(vt.cursorStyle, 0);
+    EXPECT_EQ(vt.pen, VtCell{});
+    EXPECT_EQ(vt.cursorRow, 3);
+    EXPECT_EQ(vt.cursorColumn, 1);
+    return bytes;
+  };
+  for (const Tty tty : {Tty{}, kReturnsKnown}) {
+    SCOPED_TRACE(tty.known ? "LF returns (known)" : "LF as it is");
+    {
+      EditRig edit(tty, "");
+      PutChar(edit.rig.screen, 0x0D);
+      PutRun(edit.rig.screen, "EL CORAZON? ");
+      BeginLine(edit.session, edit.rig.screen, true, true);
+      edit.Keys(LineKeys(5));
+      score(edit);
+      const std::string bytes = handBack(edit);
+      EXPECT_LE(bytes.size(), tty.known ? 31u : 32u) << ::testing::PrintToString(bytes);
+      EXPECT_EQ(Occurrences(bytes, "\x1b[?25"), 0u);
+    }
+    // A frame drawn first with the cursor hidden, as when the end draws what is owed before
+    // the hand-back: the cursor is hidden once and shown once.
+    EditRig edit(tty, "");
+    PutChar(edit.rig.screen, 0x0D);
+    PutRun(edit.rig.screen, "EL CORAZON? ");
+    BeginLine(edit.session, edit.rig.screen, true, true);
+    edit.Keys(LineKeys(5));
+    score(edit);
+    HideCursor(edit.rig.screen);
+    const std::string owed = edit.rig.Frame();
+    const std::string bytes = owed + handBack(edit);
+    EXPECT_EQ(Occurrences(bytes, "\x1b[?25l"), 1u);
+    EXPECT_EQ(Occurrences(bytes, "\x1b[?25h"), 1u);
+  }
+}
+
 TEST(ScreenFrame, CursorStyleIsSentOnlyWhenItChanges) {
   Rig rig = AskedRig("Word? ");  // shown with the underline style
   struct Case {
@@ -518,7 +857,7 @@ TEST(ScreenFrame, TheLinuxConsoleGetsItsOwnCursorSizes) {
   EXPECT_EQ(vt::CursorDialectFor("screen"), vt::CursorDialect::Decscusr);
   EXPECT_EQ(vt::CursorDialectFor(nullptr), vt::CursorDialect::Decscusr);
 
-  Rig rig({25, 80}, true, false, vt::CursorDialect::LinuxConsole);
+  Rig rig({25, 80}, true, {}, vt::CursorDialect::LinuxConsole);
   PutRun(rig.screen, "Word? ");
   struct Case {
     CursorShape shape;
@@ -571,7 +910,7 @@ TEST(ScreenFrame, NoCellByteReachesTheTerminalAsAControlByte) {
       for (const char c : frame) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20) {
-          EXPECT_TRUE(byte == 0x1B || byte == '\r' || byte == '\n' || byte == '\b')
+          EXPECT_TRUE(byte == 0x1B || byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t')
               << static_cast<int>(byte);
         }
         EXPECT_NE(byte, 0x7F);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -591,6 +592,61 @@ TEST(TextScreenTest, ChangesAreCounted) {
   Bell(screen);
   EXPECT_EQ(screen.changeCount, before);
   EXPECT_EQ(screen.pendingBells, 1);
+}
+
+// The rows each operation stamps as changed, starting at 10,75 with text on rows 1 to 24 and
+// the key line on: what the frame renderer will look at.
+TEST(TextScreenTest, WritesStampTheRowsTheyChange) {
+  struct Case {
+    const char* name;
+    std::function<void(TextScreen&)> operation;
+    std::vector<int> rows;
+  };
+  std::vector<int> window;
+  for (int row = 1; row <= 24; ++row)
+    window.push_back(row);
+  std::vector<int> all = window;
+  all.push_back(25);
+  const std::vector<Case> cases = {
+      {"a glyph", [](TextScreen& s) { PutChar(s, 'a'); }, {10}},
+      {"a run across the row end", [](TextScreen& s) { PutRun(s, "abcdefghij"); }, {10, 11}},
+      {"a tab", [](TextScreen& s) { PutChar(s, 0x09); }, {10}},
+      {"a teletype glyph", [](TextScreen& s) { TeletypeByte(s, 'z'); }, {10}},
+      {"a cell written in place", [](TextScreen& s) { CellAt(s, 7, 1).character = 'q'; }, {7}},
+      {"cursor bytes and moves",
+       [](TextScreen& s) {
+         WriteBytes(s, "\r\x1c\x1d\x1e\x1f\x0b\x07");
+         CursorBack(s);
+         CursorNextRow(s);
+         MoveCursorTo(s, 20, 3);
+       },
+       {}},
+      {"the cursor's shape", [](TextScreen& s) { ShowCursor(s, CursorShape::Insert); }, {}},
+      {"a scroll",
+       [](TextScreen& s) {
+         MoveCursorTo(s, 24, 1);
+         PutChar(s, 0x0D);
+       },
+       window},
+      {"a cleared window", ClearTextWindow, all},
+      {"the key line switched", ToggleKeyLine, {25}},
+      {"the key line switched off at the end", ScreenRestore, {25}},
+      {"a new set-up", [](TextScreen& s) { ScreenSetup(s, k80x25, 1, 1); }, all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextScreen screen = UsedScreen();
+    FillWithLetters(screen);
+    ToggleKeyLine(screen);
+    MoveCursorTo(screen, 10, 75);
+    const std::uint64_t drawn = screen.cellStamp;
+    c.operation(screen);
+    std::vector<int> changed;
+    for (int row = 1; row <= 25; ++row) {
+      if (RowChangedSince(screen, row, drawn)) changed.push_back(row);
+    }
+    EXPECT_EQ(changed, c.rows);
+  }
 }
 
 TEST(TextScreenTest, RestoreSwitchesTheKeyLineOffAndShowsTheStartShape) {

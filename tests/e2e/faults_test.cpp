@@ -230,18 +230,24 @@ TEST(AnswerBytesTest, EveryByteValueInAnAnswer) {
 }
 
 // Where the first byte stands that the terminal would take as a control, other than CR, LF,
-// BS, BEL and the screen's own sequences (ESC [, parameters of digits, ';' and '?', at most one
-// blank, a final of cursor movement, erasing, attributes, modes, scroll region or cursor
-// style); npos when there is none. Bytes from 80h on must form UTF-8 characters that are not
-// C1 controls.
+// BS, HT, BEL and the screen's own sequences (ESC [, parameters of digits, ';' and '?', at most
+// one blank, a final of cursor movement, erasing, inserting and deleting characters,
+// attributes, modes, scroll region, tab stops or cursor style; saving and restoring the cursor,
+// setting a tab stop); npos when there is none. Bytes from 80h on must form UTF-8 characters
+// that are not C1 controls.
 std::size_t ForeignControlAt(std::string_view bytes) {
-  constexpr std::string_view kFinals = "ABCDHJKXhlmqr";
-  constexpr std::string_view kAllowedControls = "\r\n\b\a";
+  constexpr std::string_view kFinals = "@ABCDGHJKPXghlmqr";
+  constexpr std::string_view kEscapeFinals = "78H";
+  constexpr std::string_view kAllowedControls = "\r\n\b\t\a";
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto b = static_cast<std::uint8_t>(bytes[i]);
     if (b == 0x1B) {
       std::size_t j = i + 1;
+      if (j < bytes.size() && kEscapeFinals.find(bytes[j]) != std::string_view::npos) {
+        i = j + 1;
+        continue;
+      }
       if (j == bytes.size() || bytes[j] != '[') return i;
       ++j;
       while (j < bytes.size() &&

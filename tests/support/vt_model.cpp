@@ -81,6 +81,16 @@ void PutGlyph(VtModel& vt, char32_t glyph) {
   }
 }
 
+// HT: to the next tab stop, or the last column when there is none; a cursor waiting to wrap
+// stays waiting, as in xterm.
+void Tab(VtModel& vt) {
+  if (vt.pendingWrap) return;
+  int column = vt.cursorColumn + 1;
+  while (column < vt.columns && !vt.tabStops[static_cast<std::size_t>(column)])
+    ++column;
+  vt.cursorColumn = std::min(column, vt.columns);
+}
+
 void Unknown(VtModel& vt, std::string what) {
   vt.unknown.push_back(std::move(what));
 }
@@ -89,6 +99,9 @@ void ControlByte(VtModel& vt, unsigned char byte) {
   switch (byte) {
     case 0x07:
       ++vt.bells;
+      return;
+    case 0x09:
+      Tab(vt);
       return;
     case 0x08:
       vt.pendingWrap = false;
@@ -208,6 +221,25 @@ bool ControlSequence(VtModel& vt, std::string_view body) {
       vt.cursorColumn = std::max(vt.cursorColumn - n, 1);
       vt.pendingWrap = false;
       return true;
+    case 'G':
+      vt.cursorColumn = std::clamp(n, 1, vt.columns);
+      vt.pendingWrap = false;
+      return true;
+    case 'd':
+      vt.cursorRow = std::clamp(n, 1, vt.rows);
+      vt.pendingWrap = false;
+      return true;
+    case 'g': {
+      const int mode = std::max(values[0], 0);
+      if (mode == 0) {
+        vt.tabStops[static_cast<std::size_t>(vt.cursorColumn)] = false;
+      } else if (mode == 3) {
+        std::fill(vt.tabStops.begin(), vt.tabStops.end(), false);
+      } else {
+        return false;
+      }
+      return true;
+    }
     case 'X':
       EraseCells(vt, vt.cursorRow, vt.cursorColumn, vt.cursorColumn + n - 1);
       vt.pendingWrap = false;
@@ -234,6 +266,7 @@ bool ControlSequence(VtModel& vt, std::string_view body) {
       }
       if (mode == 0) EraseCells(vt, vt.cursorRow, vt.cursorColumn, vt.columns);
       if (mode == 1) EraseCells(vt, vt.cursorRow, 1, vt.cursorColumn);
+      vt.pendingWrap = false;
       return true;
     }
     case 'm':
@@ -286,6 +319,90 @@ void Utf8Byte(VtModel& vt, unsigned char byte) {
   }
 }
 
+// ESC followed by something other than [: DECSC, DECRC and HTS.
+bool EscapeSequence(VtModel& vt, char final) {
+  switch (final) {
+    case '7':
+      vt.saved = {vt.cursorRow, vt.cursorColumn, vt.pendingWrap, vt.pen};
+      return true;
+    case '8':
+      vt.cursorRow = vt.saved.row;
+      vt.cursorColumn = vt.saved.column;
+      vt.pendingWrap = vt.saved.pendingWrap;
+      vt.pen = vt.saved.pen;
+      return true;
+    case 'H':
+      vt.tabStops[static_cast<std::size_t>(vt.cursorColumn)] = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Interpret(VtModel& vt, unsigned char byte);
+
+// The tty's count of the column, and its expansion of tabs.
+void ThroughTty(VtModel& vt, unsigned char byte) {
+  switch (byte) {
+    case '\r':
+      vt.ttyColumn = 0;
+      break;
+    case '\n':
+      if (vt.lineFeedReturns) vt.ttyColumn = 0;
+      break;
+    case '\b':
+      if (vt.ttyColumn > 0) --vt.ttyColumn;
+      break;
+    case '\t': {
+      const int spaces = 8 - vt.ttyColumn % 8;
+      vt.ttyColumn += spaces;
+      if (vt.tabsExpanded) {
+        for (int i = 0; i < spaces; ++i)
+          Interpret(vt, ' ');
+        return;
+      }
+      break;
+    }
+    default:
+      if ((byte >= 0x20 && byte < 0x7F) || byte >= 0xC0) ++vt.ttyColumn;
+  }
+  Interpret(vt, byte);
+}
+
+void Interpret(VtModel& vt, unsigned char byte) {
+  const char c = static_cast<char>(byte);
+  switch (vt.state) {
+    case kGround:
+      if (byte == 0x1B) {
+        vt.state = kEscape;
+        vt.sequence.clear();
+      } else if (byte < 0x20 && vt.utf8Remaining == 0) {
+        ControlByte(vt, byte);
+      } else {
+        Utf8Byte(vt, byte);
+      }
+      break;
+    case kEscape:
+      if (byte == '[') {
+        vt.state = kCsi;
+      } else {
+        if (!EscapeSequence(vt, c)) Unknown(vt, std::string("\x1b") + c);
+        vt.state = kGround;
+      }
+      break;
+    case kCsi:
+      vt.sequence.push_back(c);
+      if (byte >= 0x40 && byte <= 0x7E) {
+        if (!ControlSequence(vt, vt.sequence)) Unknown(vt, "\x1b[" + vt.sequence);
+        vt.state = kGround;
+      } else if (byte < 0x20) {
+        Unknown(vt, "control byte inside \x1b[" + vt.sequence);
+        vt.state = kGround;
+      }
+      break;
+  }
+}
+
 }  // namespace
 
 VtModel MakeVtModel(int rows, int columns) {
@@ -294,43 +411,15 @@ VtModel MakeVtModel(int rows, int columns) {
   vt.columns = columns;
   vt.scrollBottom = rows;
   vt.cells.assign(static_cast<std::size_t>(rows * columns), VtCell{});
+  vt.tabStops.assign(static_cast<std::size_t>(columns + 1), false);
+  for (int column = 9; column <= columns; column += 8)
+    vt.tabStops[static_cast<std::size_t>(column)] = true;
   return vt;
 }
 
 void Feed(VtModel& vt, std::string_view bytes) {
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (vt.state) {
-      case kGround:
-        if (byte == 0x1B) {
-          vt.state = kEscape;
-          vt.sequence.clear();
-        } else if (byte < 0x20 && vt.utf8Remaining == 0) {
-          ControlByte(vt, byte);
-        } else {
-          Utf8Byte(vt, byte);
-        }
-        break;
-      case kEscape:
-        if (byte == '[') {
-          vt.state = kCsi;
-        } else {
-          Unknown(vt, std::string("\x1b") + c);
-          vt.state = kGround;
-        }
-        break;
-      case kCsi:
-        vt.sequence.push_back(c);
-        if (byte >= 0x40 && byte <= 0x7E) {
-          if (!ControlSequence(vt, vt.sequence)) Unknown(vt, "\x1b[" + vt.sequence);
-          vt.state = kGround;
-        } else if (byte < 0x20) {
-          Unknown(vt, "control byte inside \x1b[" + vt.sequence);
-          vt.state = kGround;
-        }
-        break;
-    }
-  }
+  for (const char c : bytes)
+    ThroughTty(vt, static_cast<unsigned char>(c));
 }
 
 const VtCell& VtCellAt(const VtModel& vt, int row, int column) {

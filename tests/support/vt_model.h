@@ -1,7 +1,9 @@
 // A model of an xterm-compatible terminal for tests: it interprets the bytes a program writes
-// (glyphs as UTF-8, CR, LF, BS, BEL and the CSI sequences of cursor movement, erasing,
-// inserting and deleting characters, colours, the scroll region and the cursor's visibility
-// and style, as xterm and as the Linux console set it) into a grid of cells.
+// (glyphs as UTF-8, CR, LF, BS, HT, BEL, saving and restoring the cursor, tab stops and the CSI
+// sequences of cursor movement, erasing, inserting and deleting characters, colours, the scroll
+// region and the cursor's visibility and style, as xterm and as the Linux console set it) into
+// a grid of cells. In front of it sits the tty's output processing, as far as it matters here:
+// LF as CR LF (ONLCR), and tabs expanded into spaces (XTABS) by the tty's own column count.
 //
 // Pure. Whatever it does not interpret is listed in `unknown`, so that tests can insist that
 // nothing else was sent.
@@ -35,6 +37,20 @@ struct VtModel {
   bool pendingWrap = false;
   bool autowrap = true;
   bool lineFeedReturns = false;  // the tty's ONLCR: every LF arrives as CR LF
+  // The tty's XTABS: every HT arrives as the blanks up to the tty's next multiple of eight, by
+  // the tty's own count of the column: every printable byte counts one, escape sequences'
+  // included (UTF-8 counts by its lead bytes), CR and the LF that returns set it to 0, BS takes
+  // one off.
+  bool tabsExpanded = false;
+  int ttyColumn = 0;           // the tty's count, 0-based
+  std::vector<bool> tabStops;  // per column (index 0 unused); every eighth column at first
+  struct Saved {
+    int row = 1;
+    int column = 1;
+    bool pendingWrap = false;
+    VtCell pen;
+  };
+  Saved saved;  // ESC 7; ESC 8 without one goes home with the default colours
   int scrollTop = 1;
   int scrollBottom = 25;
   bool cursorVisible = true;

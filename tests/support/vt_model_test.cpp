@@ -50,5 +50,119 @@ TEST(VtModelTest, InsertAndDeleteCharactersShiftTheRestOfTheLine) {
   }
 }
 
+// After a glyph in the last column the cursor waits to wrap; what the frames rely on is how
+// xterm ends the wait: the next glyph goes to the start of the next row (scrolling at the
+// region's bottom), CR, BS, moves and erasing end it; HT, SGR and DECSC do not.
+TEST(VtModelTest, PendingWrapEndsAsInXterm) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // after "abcdefgh" at the start of row 2 of three
+    std::vector<std::string> rows;
+    int cursorRow;
+    int cursorColumn;
+  };
+  const std::vector<Case> cases = {
+      {"a glyph wraps", "Z", {"........", "abcdefgh", "Z......."}, 3, 2},
+      {"at the region's bottom it scrolls",
+       "\x1b[1;2r\x1b[2;8HhZ",
+       {"abcdefgh", "Z       ", "........"},
+       2,
+       2},
+      {"CR ends the wait", "\rZ", {"........", "Zbcdefgh", "........"}, 2, 2},
+      {"BS goes back from the last column", "\bZ", {"........", "abcdefZh", "........"}, 2, 8},
+      {"erasing ends it", "\x1b[JZ", {"........", "abcdefgZ", "        "}, 2, 8},
+      {"HT does not", "\tZ", {"........", "abcdefgh", "Z......."}, 3, 2},
+      {"SGR does not", "\x1b[0;37;40mZ", {"........", "abcdefgh", "Z......."}, 3, 2},
+      {"DECRC brings the wait back",
+       "\0337\x1b[1;1H\0338Z",
+       {"........", "abcdefgh", "Z......."},
+       3,
+       2},
+      {"without autowrap the glyph overwrites",
+       "\x1b[?7lZ",
+       {"........", "abcdefgZ", "........"},
+       2,
+       8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VtModel vt = MakeVtModel(3, 8);
+    Feed(vt, std::string(24, '.') + "\x1b[2;1Habcdefgh");
+    EXPECT_TRUE(vt.pendingWrap);
+    Feed(vt, c.bytes);
+    EXPECT_TRUE(vt.unknown.empty());
+    for (int row = 1; row <= 3; ++row) {
+      std::string expected = c.rows[static_cast<std::size_t>(row - 1)];
+      EXPECT_EQ(VtRowText(vt, row), expected) << "row " << row;
+    }
+    EXPECT_EQ(vt.cursorRow, c.cursorRow);
+    EXPECT_EQ(vt.cursorColumn, c.cursorColumn);
+  }
+}
+
+TEST(VtModelTest, TabStopsAndSavedCursor) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int cursorColumn;
+  };
+  const std::vector<Case> cases = {
+      {"every eighth column at first", "\t\t", 17},
+      {"the last column when no stop is left", "\t\t\t\t\t", 40},
+      {"all cleared, one set", "\x1b[3g\x1b[5G\x1bH\r\t\t", 40},
+      {"one cleared", "\x1b[9G\x1b[g\r\t", 17},
+      {"one cleared by its default mode", "\x1b[9G\x1b[0g\r\t", 17},
+      {"DECRC goes back where DECSC was", "\x1b[7G\0337\x1b[3;30H\0338", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VtModel vt = MakeVtModel(3, 40);
+    Feed(vt, c.bytes);
+    EXPECT_TRUE(vt.unknown.empty());
+    EXPECT_EQ(vt.cursorRow, 1);
+    EXPECT_EQ(vt.cursorColumn, c.cursorColumn);
+  }
+  VtModel vt = MakeVtModel(3, 40);
+  Feed(vt, "\x1b[1;33;44m\0337\x1b[0m\0338");
+  EXPECT_EQ(vt.pen, (VtCell{U' ', 3, 4, true, false})) << "the colours come back with DECRC";
+  VtModel fresh = MakeVtModel(3, 40);
+  Feed(fresh, "\x1b[2;2H\x1b[1m\0338");
+  EXPECT_EQ(fresh.cursorRow, 1) << "DECRC with nothing saved goes home";
+  EXPECT_EQ(fresh.pen, VtCell{});
+}
+
+// A tty that expands tabs counts the column by every printable byte it passes, escape
+// sequences' bytes too: after a CR the count agrees with the terminal, after a cursor move it
+// does not.
+TEST(VtModelTest, ATtyThatExpandsTabsCountsColumnsItself) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool expanded;
+    int cursorColumn;
+  };
+  const std::vector<Case> cases = {
+      {"a tab", "ab\t", false, 9},
+      {"an expanded tab after CR", "\rab\t", true, 9},
+      {"a tab after a move", "\x1b[5Ga\t", false, 9},
+      {"an expanded tab after a move", "\x1b[5Ga\t", true, 10},
+      {"a move then CR", "\x1b[5G\ra\t", true, 9},
+      {"BS takes one off", "\rabc\b\t", true, 9},
+      {"UTF-8 counts once", "\r\xc3\xb1\t", true, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VtModel vt = MakeVtModel(2, 40);
+    vt.tabsExpanded = c.expanded;
+    Feed(vt, c.bytes);
+    EXPECT_TRUE(vt.unknown.empty());
+    EXPECT_EQ(vt.cursorColumn, c.cursorColumn);
+    const char32_t beforeTab = VtCellAt(vt, 1, c.cursorColumn - 1).glyph;
+    if (c.expanded) {
+      EXPECT_EQ(beforeTab, U' ');
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lexdrill::testing
