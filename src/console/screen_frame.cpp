@@ -672,7 +672,8 @@ void AppendTabStops(int terminalColumns, std::string& out) {
 }
 
 // Blanks the whole visible area, then paints the grid's part of it light grey on black; sets
-// autowrap on and the tab stops the frames' tabs count on.
+// autowrap on, and the tab stops again where the run has set them before (after a stop the
+// terminal may have been reset).
 void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out) {
   const Extent extent = ExtentOf(screen, shown);
   if (extent.CoversTerminal()) {
@@ -681,14 +682,14 @@ void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& ou
     out += vt::kHome;
     out += vt::kEraseScreen;
     out += vt::kAutowrapOn;
-    AppendTabStops(extent.terminalColumns, out);
+    if (shown.tabStopsSet) AppendTabStops(extent.terminalColumns, out);
     shown.cursorRow = 1;
   } else {
     out += vt::kResetAttributes;
     out += vt::kHome;
     out += vt::kEraseScreen;
     out += vt::kAutowrapOn;
-    AppendTabStops(extent.terminalColumns, out);
+    if (shown.tabStopsSet) AppendTabStops(extent.terminalColumns, out);
     vt::AppendAttribute(out, kClearAttribute);
     for (int row = 1; row <= extent.rows; ++row) {
       if (row > 1) out += '\n';
@@ -703,7 +704,6 @@ void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& ou
   shown.style = CursorShape::Hidden;
   shown.scrollCount = screen.scrollCount;
   shown.drawnStamp = 0;  // every row is to be drawn on the blank record
-  shown.tabStopsSet = true;
   shown.valid = true;
 }
 
@@ -970,6 +970,16 @@ void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, TerminalSize
 void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out) {
   bool everyRow = !shown.valid;
   if (!shown.valid) PaintTakeOver(screen, shown, out);
+  // The key line's cells are eight columns wide, and tabs cross them for a byte each; the run
+  // sets the tab stops they count on when it first shows the key line, and leaves the
+  // terminal's own alone until then. CR brings the cursor to column 1 of its row, from where
+  // the stops are set.
+  if (screen.keyLineOn && !shown.tabStopsSet) {
+    out += '\r';
+    AppendTabStops(ExtentOf(screen, shown).terminalColumns, out);
+    shown.tabStopsSet = true;
+    if (shown.cursorRow > 0) shown.cursorColumn = 1;
+  }
   const Extent extent = ExtentOf(screen, shown);
   const int viewTop = ViewTopFor(screen, shown);
   FrameInput in{screen, shown, extent, viewTop, CursorStopFor(screen, extent, viewTop), {}, 0};

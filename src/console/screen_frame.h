@@ -44,13 +44,14 @@ struct ShownScreen {
   CursorShape style = CursorShape::Hidden;
   std::uint32_t scrollCount = 0;  // the screen's scroll count when last drawn
   std::uint64_t drawnStamp = 0;   // the screen's cell stamp when last drawn
-  bool tabStopsSet = false;       // the take-over put a tab stop on every eighth column
+  bool tabStopsSet = false;       // the run has put a tab stop on every eighth column
 };
 
 // The first use of the terminal: attributes set to light grey on black and the whole visible
-// area blanked, so nothing of earlier output stays beside the grid; autowrap on, and a tab stop
-// on every eighth column (9, 17, ...) across the terminal's width and on no other, which is
-// what terminals start with and what the hand-back leaves. Records a blank screen.
+// area blanked, so nothing of earlier output stays beside the grid; autowrap on. Records a
+// blank screen. The terminal's tab stops are left alone until the key line is first shown:
+// then a tab stop goes on every eighth column (9, 17, ...) across the terminal's width and on
+// no other, which is what terminals start with, and stays after the run.
 void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, TerminalSize size, bool utf8,
                       std::string& out);
 

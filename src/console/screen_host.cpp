@@ -100,6 +100,9 @@ void SetUpScreenHost(const char* term) {
   if (host.fd >= 0) {
     size = SizeOf(host.fd);
     host.utf8 = platform::LocaleIsUtf8();
+    // The run never changes the terminal's output settings: as found, they hold for every
+    // frame.
+    host.shown.lineFeedReturns = platform::LineFeedReturns(host.fd);
     host.frame.reserve(16 * 1024);
     host.resetBytes.reserve(sizeof host.reset[0]);
   }
@@ -145,6 +148,12 @@ void PresentFrame() {
   host.drawnChange = screen.changeCount;
   host.redrawOwed = false;
   PrepareResetBytes();
+}
+
+void PresentLastFrame() {
+  if (!FrameOwed()) return;
+  if (host.takenOver && !host.handBackAbandoned) return;
+  PresentFrame();
 }
 
 void AbandonScreenHandBack() {

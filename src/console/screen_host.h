@@ -29,6 +29,11 @@ bool FrameOwed();
 // Writes the frame now (before a wait, a report, the end).
 void PresentFrame();
 
+// Before the hand-back at the end: a terminal taken over gets what is owed with the hand-back
+// itself, in one write; one that never was is taken over now (so that it shows the run, and is
+// handed back after).
+void PresentLastFrame();
+
 // A fatal error skips the screen's hand-back: the terminal only gets its reset bytes.
 void AbandonScreenHandBack();
 

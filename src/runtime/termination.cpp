@@ -25,11 +25,15 @@ void Terminate(std::uint8_t exitCode) {
 
   const std::uint16_t pending = PendingMessage();
   if (pending != 0 && pending < message::kFatalFirst) WaitBeforeExit();
-  // The last frame, if the screen changed since the program last waited (a fatal error's
-  // report among it).
-  if (FrameOwed()) PresentFrame();
-  // A fatal error skips the screen's hand-back; the terminal is still given back usable.
-  if (pending >= message::kFatalFirst) AbandonScreenHandBack();
+  if (pending >= message::kFatalFirst) {
+    // A fatal error skips the screen's hand-back: its report goes out in the last frame, and
+    // the terminal is still given back usable.
+    if (FrameOwed()) PresentFrame();
+    AbandonScreenHandBack();
+  } else {
+    // What changed since the program last waited goes out with the hand-back, in one write.
+    PresentLastFrame();
+  }
   // Newest change first: the screen, the keyboard's raw mode, the Break setting, the signal
   // dispositions.
   platform::RunUndo();

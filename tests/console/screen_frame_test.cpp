@@ -422,8 +422,10 @@ TEST(ScreenFrame, TakeOverBlanksTheTerminalOnceAndPaintsTheGridArea) {
     Feed(vt, out);
     EXPECT_TRUE(vt.unknown.empty());
     EXPECT_TRUE(vt.autowrap);
+    // The terminal's own tab stops stay as the earlier output left them (every fifth column
+    // from the sixth): the run sets its own only when it first shows the key line.
     for (int column = 1; column <= size.columns; ++column) {
-      EXPECT_EQ(vt.tabStops[static_cast<std::size_t>(column)], column % 8 == 1 && column > 1)
+      EXPECT_EQ(vt.tabStops[static_cast<std::size_t>(column)], column % 5 == 1 && column > 1)
           << "tab stop at column " << column;
     }
     const VtCell greyBlank{U' ', 7, 0, false, false};
@@ -733,7 +735,8 @@ TEST(ScreenFrame, KeysCostFewBytesWithTheEditorsRedraws) {
   const std::vector<Case> cases = {
       {"Esc on a 255-byte line over four rows", LineKeys(255), {Typed(0x1B)}, 12, 12},
       {"Ctrl+U on a 255-byte line over four rows", LineKeys(255), {Typed(0x15)}, 12, 12},
-      {"Ctrl+T: the key line on", {}, {Typed(0x14)}, 32, 32},
+      // The first time, the tab stops go in first (KeyLineTabStops below).
+      {"Ctrl+T: the key line on the first time", {}, {Typed(0x14)}, 93, 93},
       {"Ctrl+T: the key line off", {Typed(0x14)}, {Typed(0x14)}, 12, 12},
       {"inserted at 100 of a 200-character line", at100Insert, {Typed('X')}, 15, 14},
       {"Backspace at 100 of a 200-character line", at100, {Typed(0x08)}, 20, 19},
@@ -752,6 +755,32 @@ TEST(ScreenFrame, KeysCostFewBytesWithTheEditorsRedraws) {
           << ::testing::PrintToString(frame);
       ExpectShowsGrid(edit.rig);
     }
+  }
+}
+
+// The key line's numbers stand eight columns apart, crossed by tabs. The run sets the tab stops
+// they count on (every eighth column, no other) the first time it shows the key line, and
+// leaves the terminal's own alone until then; every later time costs the numbers, the tabs and
+// the moves alone.
+TEST(ScreenFrame, KeyLineTabStops) {
+  for (const Tty tty : {Tty{}, kReturnsKnown, Tty{false, false, true}}) {
+    SCOPED_TRACE(tty.tabsExpanded ? "tabs expanded" : tty.known ? "LF returns" : "plain");
+    EditRig edit(tty);
+    edit.Keys(LineKeys(5));
+    EXPECT_EQ(edit.rig.vt.tabStops[9], false) << "the earlier output's stops are still there";
+    EXPECT_EQ(edit.rig.vt.tabStops[11], true);
+    edit.Keys({Typed(0x14)});
+    ExpectShowsGrid(edit.rig);
+    for (int column = 2; column <= 80; ++column) {
+      EXPECT_EQ(edit.rig.vt.tabStops[static_cast<std::size_t>(column)], column % 8 == 1)
+          << "tab stop at column " << column;
+    }
+    EXPECT_LE(edit.Keys({Typed(0x14)}).size(), 12u);  // off
+    ExpectShowsGrid(edit.rig);
+    const std::string on = edit.Keys({Typed(0x14)});
+    EXPECT_LE(on.size(), 32u) << ::testing::PrintToString(on);
+    EXPECT_NE(on.find('\t'), std::string::npos);
+    ExpectShowsGrid(edit.rig);
   }
 }
 
