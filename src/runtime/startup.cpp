@@ -85,7 +85,10 @@ void StartUp(char** environment) {
   const No87Entry no87 = FindNo87(environment);
   const bool no87OnScreen = no87.present && *no87.value != '\0' && platform::IsTerminal(1);
   if (no87.present && *no87.value != '\0' && !no87OnScreen) WriteNo87(no87.value);
-  if (!SelectArithmetic(ArithmeticFor(no87))) StartupLayerError(2);
+  // A unit that will not hold the control settings (an emulator's, say) counts as none.
+  if (!SelectArithmetic(ArithmeticFor(no87)) && !SelectArithmetic(ArithmeticUnit::Software)) {
+    StartupLayerError(2);
+  }
 
   // 6. (Ctrl+C, closed pipes and the file-size limit: at the start.) The signals that end or
   // stop the program are taken over in step 12, once it is known whether there is a terminal
