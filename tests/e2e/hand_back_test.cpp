@@ -43,7 +43,7 @@ TEST(HandBackTest, EveryEndingSignalHandsTheTerminalBack) {
                               SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
 #if !defined(LEXDRILL_SANITIZED)
   // Crashes too; in a sanitized build the sanitizers report them instead.
-  for (const int crash : {SIGILL, SIGABRT, SIGBUS, SIGSEGV})
+  for (const int crash : {SIGILL, SIGABRT, SIGBUS, SIGSEGV, SIGFPE})
     signals.push_back(crash);
 #endif
   for (const int signal : signals) {

@@ -1,6 +1,9 @@
 // The drill on a pseudo-terminal the test owns, where a real terminal is less than tidy: one
-// that stops reading while it is non-blocking, and keys typed before the drill started.
+// that stops reading while it is non-blocking, keys typed before the drill started, and the
+// Linux console, which knows its own cursor sequence only.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <string>
@@ -45,6 +48,26 @@ TEST(TypeAheadTest, AnswersTypedBeforeTheStartAreUsedInOrder) {
   ASSERT_TRUE(pty.WaitForRow(2, "ESCRITORIO? de"));
   pty.Type("sk\r");
   EXPECT_TRUE(pty.WaitForRow(2, "PAPEL?"));
+}
+
+TEST(LinuxConsoleTest, TheCursorShapesGoOutInTheConsolesOwnSequence) {
+  PtyOptions options;
+  options.environment = {"LANG=C.UTF-8", "TERM=linux"};
+  PtySession pty(options);
+  // Overwrite: an underline (size 2); Ins: the lower half of the cell (size 4).
+  ASSERT_TRUE(pty.WaitFor([](const testing::VtModel& vt) { return vt.consoleCursorSize == 2; },
+                          "the underline cursor while the drill waits"));
+  pty.Type("\x1b[2~");
+  ASSERT_TRUE(pty.WaitFor([](const testing::VtModel& vt) { return vt.consoleCursorSize == 4; },
+                          "the insert cursor"));
+  pty.Signal(SIGTERM);
+  const PtyEnd end = pty.WaitForEnd();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.signal, SIGTERM);
+  EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+  // Back to the console's own cursor, and not one DECSCUSR on the way.
+  EXPECT_EQ(HandBackFaults(pty.Vt()), "");
+  EXPECT_EQ(pty.Written().find(" q"), std::string::npos);
 }
 
 }  // namespace
