@@ -52,6 +52,7 @@ bool SelectArithmetic(ArithmeticUnit wanted) {
       platform::x87::SetControlWord(platform::x87::kMaskedControlWord);
       // The reserved bit 6 reads back as 1 whatever was loaded.
       if ((platform::x87::ControlWord() | 0x40) != (platform::x87::kMaskedControlWord | 0x40)) {
+        platform::x87::SetControlWord(kSystemControlWord);
         return false;
       }
     }
