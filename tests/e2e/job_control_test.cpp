@@ -88,6 +88,14 @@ void StartTheDrill(TmuxSession& tmux) {
 }
 
 // After fg: the whole frame again, the keys read raw, then Break and the closing prompt.
+// A stop request, as Ctrl+Z at a shell's own job would send it: the shell reports it and
+// prompts again.
+void StopTheDrill(TmuxSession& tmux, int pid) {
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(ScreenHas(tmux, "Stopped"));
+  ASSERT_TRUE(AtThePrompt(tmux));
+}
+
 void FinishInTheForeground(TmuxSession& tmux) {
   tmux.TypeLine("fg");
   ASSERT_TRUE(tmux.WaitFor(
@@ -116,9 +124,7 @@ TEST(JobControlTest, AStopHandsTheTerminalBackAndFgTakesItAgain) {
   const std::string shellSettings = tmux.SettingsNow();
   StartTheDrill(tmux);
   const int pid = tmux.ProgramPid();
-  ASSERT_EQ(kill(pid, SIGTSTP), 0);
-  ASSERT_TRUE(ScreenHas(tmux, "Stopped"));
-  ASSERT_TRUE(AtThePrompt(tmux));
+  ASSERT_NO_FATAL_FAILURE(StopTheDrill(tmux, pid));
   EXPECT_EQ(ProcessState(pid), 'T');
   ExpectTheShellsTerminal(tmux);
   FinishInTheForeground(tmux);
@@ -132,9 +138,7 @@ TEST(JobControlTest, InTheBackgroundTheDrillDrawsNothingUntilFg) {
   const std::string shellSettings = tmux.SettingsNow();
   StartTheDrill(tmux);
   const int pid = tmux.ProgramPid();
-  ASSERT_EQ(kill(pid, SIGTSTP), 0);
-  ASSERT_TRUE(ScreenHas(tmux, "Stopped"));
-  ASSERT_TRUE(AtThePrompt(tmux));
+  ASSERT_NO_FATAL_FAILURE(StopTheDrill(tmux, pid));
   tmux.TypeLine("clear; bg");
   // Continued in the background, it needs keys: it stops again before it reads, as a read
   // there would stop it, and has drawn nothing over the shell.
