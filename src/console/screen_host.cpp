@@ -15,7 +15,6 @@ namespace {
 
 struct Host {
   int fd = -1;
-  TextScreen* screen = nullptr;
   bool utf8 = false;
   ShownScreen shown;
   bool takenOver = false;
@@ -55,7 +54,7 @@ ScreenGeometry GeometryFor(TerminalSize size) {
 void PrepareResetBytes() {
   std::string& bytes = host.resetBytes;
   bytes.clear();
-  AppendHandBack(*host.screen, host.shown, HandBackForm::FromSignal, bytes);
+  AppendHandBack(screen, host.shown, HandBackForm::FromSignal, bytes);
   const int next = 1 - host.resetIndex;
   bytes.copy(host.reset[next], sizeof host.reset[next]);
   host.resetLength[next] = bytes.size() < sizeof host.reset[next] ? bytes.size() : 0;
@@ -78,10 +77,10 @@ void HandBack() {
   }
   if (host.onTerminal == 0 || !platform::InForeground(host.fd)) return;
   host.onTerminal = 0;
-  ScreenRestore(*host.screen);
+  ScreenRestore(screen);
   host.frame.clear();
-  RenderFrame(*host.screen, host.shown, host.frame);
-  HandBackTerminal(*host.screen, host.shown, host.frame);
+  RenderFrame(screen, host.shown, host.frame);
+  HandBackTerminal(screen, host.shown, host.frame);
   platform::WriteAll(host.fd, host.frame);
 }
 
@@ -93,7 +92,6 @@ TextScreen& Screen() {
 
 void SetUpScreenHost(const char* term) {
   host = Host{};
-  host.screen = &screen;
   host.shown.dialect = vt::CursorDialectFor(term);
   host.fd = platform::IsTerminal(1) ? 1 : platform::OpenControllingTerminal();
   TerminalSize size;
@@ -115,15 +113,13 @@ int ScreenTerminal() {
 }
 
 bool FrameOwed() {
-  if (host.fd < 0 || host.screen == nullptr || !host.screen->used) return false;
-  return !host.takenOver || host.redrawOwed || host.screen->changeCount != host.drawnChange ||
-         host.screen->pendingBells > 0;
+  if (host.fd < 0 || !screen.used) return false;
+  return !host.takenOver || host.redrawOwed || screen.changeCount != host.drawnChange ||
+         screen.pendingBells > 0;
 }
 
 void PresentFrame() {
-  if (host.screen == nullptr) return;
   ServiceSignals();
-  TextScreen& screen = *host.screen;
   if (host.fd < 0 || !screen.used) {
     screen.pendingBells = 0;
     return;
@@ -151,9 +147,7 @@ void PresentFrame() {
 }
 
 void PresentLastFrame() {
-  if (!FrameOwed()) return;
-  if (host.takenOver && !host.handBackAbandoned) return;
-  PresentFrame();
+  if (FrameOwed() && !host.takenOver) PresentFrame();
 }
 
 void AbandonScreenHandBack() {

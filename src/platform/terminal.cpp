@@ -37,6 +37,13 @@ struct ChangedTerminal {
 constexpr int kMaxTerminals = 2;
 ChangedTerminal terminals[kMaxTerminals];
 
+volatile sig_atomic_t terminalCount = 0;
+int keyboardIndex = -1;   // the terminal whose Break setting is switched off
+int rawIndex = -1;        // the keyboard in raw mode
+int noEchoIndex = -1;     // the screen terminal that is only drawn on
+int changesHeld = 0;      // changes whose undo has not run yet
+CookedInput cookedInput;  // what waited when raw mode went on, until the keyboard takes it
+
 // The last answers to the foreground question, one per descriptor asked, each valid while no
 // continue has come since.
 volatile sig_atomic_t foregroundEpoch = 1;
@@ -46,12 +53,6 @@ struct ForegroundAnswer {
   bool foreground = false;
 };
 ForegroundAnswer foregroundAnswers[kMaxTerminals];
-volatile sig_atomic_t terminalCount = 0;
-int keyboardIndex = -1;   // the terminal whose Break setting is switched off
-int rawIndex = -1;        // the keyboard in raw mode
-int noEchoIndex = -1;     // the screen terminal that is only drawn on
-int changesHeld = 0;      // changes whose undo has not run yet
-CookedInput cookedInput;  // what waited when raw mode went on, until the keyboard takes it
 
 void Publish() {
   std::atomic_signal_fence(std::memory_order_seq_cst);

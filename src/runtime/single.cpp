@@ -115,6 +115,16 @@ bool operator>(Extended a, Extended b) {
   return Compared(a, b) == Ordering::Greater;
 }
 
+bool operator<=(Extended a, Extended b) {
+  const Ordering order = Compared(a, b);
+  return order == Ordering::Less || order == Ordering::Equal;
+}
+
+bool operator>=(Extended a, Extended b) {
+  const Ordering order = Compared(a, b);
+  return order == Ordering::Greater || order == Ordering::Equal;
+}
+
 Extended Widen(Single value) {
   return Extended::FromBits(Checked(operations->fromSingleBits(value.Bits())));
 }

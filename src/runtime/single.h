@@ -74,8 +74,8 @@ class Extended {
   friend bool operator==(Extended a, Extended b);
   friend bool operator<(Extended a, Extended b);
   friend bool operator>(Extended a, Extended b);
-  friend bool operator<=(Extended a, Extended b) { return !(a > b) && (a < b || a == b); }
-  friend bool operator>=(Extended a, Extended b) { return !(a < b) && (a > b || a == b); }
+  friend bool operator<=(Extended a, Extended b);
+  friend bool operator>=(Extended a, Extended b);
 
  private:
   ExtendedBits bits_{};

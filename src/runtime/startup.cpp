@@ -76,7 +76,7 @@ void StartUp(char** environment) {
   }
   // 2. Memory: nothing to arrange; the data lives in the program's own fixed areas.
   // 3. The drill's variables are cleared where they are made (step 15).
-  // 4. Nothing for the start-up layer to record: the fault handler is saved in step 7.
+  // 4. Nothing for the start-up layer to record: no fault handler is taken over (step 7).
 
   // 5. Floating point: with NO87 in software, else on the processor's 80-bit unit where the
   // build has one (x86-64), else in software; the results are the same. The value goes out
