@@ -8,8 +8,9 @@
 // It is not built with the other bench tools. By hand, after `make test` (or any build of the
 // layers' libraries in build/), two commands of two lines each:
 //
-//   g++ -std=c++20 -O2 -g -Isrc bench/frame_cost.cpp build/liblexdrill_models.a
-//       build/liblexdrill_values.a build/liblexdrill_platform.a -o build/frame_cost
+//   g++ -std=c++20 -O2 -g -Ibuild/include/models bench/frame_cost.cpp build/liblexdrill_models.a
+//       build/liblexdrill_core.a build/liblexdrill_extended.a build/liblexdrill_platform.a -o
+//       build/frame_cost
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*MeasuredKeys*'
 //       build/frame_cost end 1200
 //
@@ -21,10 +22,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_code.h"
-#include "console/line_edit.h"
-#include "console/screen_frame.h"
-#include "console/text_screen.h"
+#include "models/key_code.h"
+#include "models/line_edit.h"
+#include "models/screen_frame.h"
+#include "models/text_screen.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "extended/extended_bits.h"
+#include "extended/x87_unit.h"
 #include "fuzz_check.h"
-#include "platform/x87_unit.h"
-#include "runtime/extended_bits.h"
 #include "support/extended_paths.h"
 
 namespace lexdrill {
@@ -125,8 +125,8 @@ void RunRecords(const std::uint8_t* data, std::size_t size) {
 }  // namespace lexdrill
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if constexpr (lexdrill::platform::x87::kAvailable) {
-    lexdrill::platform::x87::SetControlWord(lexdrill::platform::x87::kMaskedControlWord);
+  if constexpr (lexdrill::x87::kAvailable) {
+    lexdrill::x87::SetControlWord(lexdrill::x87::kMaskedControlWord);
   }
   std::atexit(lexdrill::ReportPairs);
   return 0;

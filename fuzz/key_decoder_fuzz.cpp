@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "console/key_code.h"
-#include "console/key_decoder.h"
 #include "fuzz_check.h"
+#include "models/key_code.h"
+#include "models/key_decoder.h"
 
 namespace lexdrill {
 namespace {

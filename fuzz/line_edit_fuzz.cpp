@@ -10,10 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/key_code.h"
-#include "console/line_edit.h"
-#include "console/text_screen.h"
 #include "fuzz_check.h"
+#include "models/key_code.h"
+#include "models/line_edit.h"
+#include "models/text_screen.h"
 
 namespace lexdrill {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
+#include "core/single.h"
 #include "fuzz_check.h"
-#include "quiz/parse_number.h"
-#include "runtime/errors.h"
-#include "runtime/single.h"
+#include "items/parse_number.h"
 #include "support/raise_capture.h"
 
 namespace lexdrill {

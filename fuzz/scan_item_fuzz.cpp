@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/errors.h"
 #include "fuzz_check.h"
-#include "quiz/scan_item.h"
-#include "runtime/errors.h"
+#include "items/scan_item.h"
 #include "support/raise_capture.h"
 
 namespace lexdrill {

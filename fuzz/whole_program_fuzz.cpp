@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/single.h"
 #include "fuzz_check.h"
 #include "platform/process.h"
-#include "runtime/single.h"
-#include "runtime/startup.h"
+#include "program/startup.h"
 
 namespace lexdrill {
 namespace {

@@ -2,10 +2,10 @@
 
 #include "console/device_choice.h"
 #include "console/devices.h"
-#include "console/number_text.h"
 #include "console/screen_host.h"
-#include "runtime/errors.h"
-#include "runtime/message_table.h"
+#include "core/errors.h"
+#include "core/message_table.h"
+#include "models/number_text.h"
 
 namespace lexdrill {
 namespace {

@@ -7,11 +7,11 @@
 #include <span>
 #include <string_view>
 
-#include "console/input_device.h"
-#include "console/output_device.h"
-#include "quiz/scan_item.h"
-#include "runtime/single.h"
-#include "runtime/string_value.h"
+#include "core/single.h"
+#include "core/string_value.h"
+#include "items/scan_item.h"
+#include "models/input_device.h"
+#include "models/output_device.h"
 
 namespace lexdrill {
 

@@ -1,8 +1,8 @@
 // The devices the console operations write through and read from, as the device choice says.
 #pragma once
 
-#include "console/input_device.h"
-#include "console/output_device.h"
+#include "models/input_device.h"
+#include "models/output_device.h"
 
 namespace lexdrill {
 

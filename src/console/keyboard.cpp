@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "console/key_decoder.h"
 #include "console/screen_host.h"
+#include "models/key_decoder.h"
 #include "platform/byte_io.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "console/key_code.h"
+#include "models/key_code.h"
 
 namespace lexdrill {
 

@@ -5,8 +5,8 @@
 #include "console/keyboard.h"
 #include "console/screen_host.h"
 #include "console/stream_output.h"
+#include "core/errors.h"
 #include "platform/byte_io.h"
-#include "runtime/errors.h"
 
 namespace lexdrill {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "console/input_device.h"
-#include "console/line_edit.h"
 #include "console/stream_input.h"
+#include "models/input_device.h"
+#include "models/line_edit.h"
 
 namespace lexdrill {
 

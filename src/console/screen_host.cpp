@@ -3,7 +3,7 @@
 #include <csignal>
 #include <string>
 
-#include "console/screen_frame.h"
+#include "models/screen_frame.h"
 #include "platform/byte_io.h"
 #include "platform/locale.h"
 #include "platform/signals.h"

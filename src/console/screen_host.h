@@ -5,7 +5,7 @@
 // before the program would wait or end.
 #pragma once
 
-#include "console/text_screen.h"
+#include "models/text_screen.h"
 
 namespace lexdrill {
 

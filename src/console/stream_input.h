@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/text_screen.h"
+#include "models/text_screen.h"
 
 namespace lexdrill {
 

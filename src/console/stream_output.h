@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/output_device.h"
+#include "models/output_device.h"
 
 namespace lexdrill {
 

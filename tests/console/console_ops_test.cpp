@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/string_value.h"
+#include "core/string_value.h"
 #include "support/raise_capture.h"
 #include "support/single_value.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/x87_unit.h"
-#include "runtime/extended_bits.h"
-#include "runtime/extended_operations.h"
+#include "extended/extended_bits.h"
+#include "extended/extended_operations.h"
+#include "extended/x87_unit.h"
 
 namespace lexdrill::testing {
 
@@ -60,7 +60,7 @@ using ExtendedPath = ExtendedOperations;
 inline const ExtendedPath kSoftPath = SoftwareOperations();
 
 // The x87 unit's path, or null on a processor without one. Its control word must be
-// platform::x87::kMaskedControlWord while it is used.
+// x87::kMaskedControlWord while it is used.
 inline const ExtendedPath* UnitPath() {
   return CoprocessorOperations();
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "runtime/errors.h"
-#include "runtime/run_state.h"
+#include "core/errors.h"
+#include "core/run_state.h"
 
 namespace lexdrill::testing {
 

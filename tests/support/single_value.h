@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "runtime/single.h"
+#include "core/single.h"
 
 namespace lexdrill::testing {
 

@@ -1,6 +1,6 @@
 // A test build's vocabulary: a title and a pair count of 0, so that the score's ratio is
 // 0 divided by 0.
-#include "quiz/data_store.h"
+#include "items/data_store.h"
 
 namespace lexdrill {
 namespace {

@@ -1,0 +1,353 @@
+#include "models/key_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "models/code_page.h"
+#include "models/key_code.h"
+
+namespace lexdrill {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr KeyCode kEscKey{0x1B, 0x01};
+constexpr KeyCode kUnknownKey{0, scan::kUnknown};
+
+// Single bytes that are keys with a scan code of their own; every other byte is a plain
+// character with scan code 0.
+struct ByteKey {
+  std::uint8_t byte;
+  KeyCode key;
+};
+constexpr std::array kByteKeys{
+    ByteKey{0x00, kNulKey},       // Ctrl+Space: not {0, 0}, which is Ctrl+Break
+    ByteKey{0x08, {0x08, 0x0E}},  // Backspace
+    ByteKey{0x7F, {0x08, 0x0E}},  // Backspace, as the erase character of most terminals
+    ByteKey{0x09, {0x09, 0x0F}},  // Tab
+    ByteKey{0x0D, {0x0D, 0x1C}},  // Enter
+    ByteKey{kEsc, kEscKey},
+};
+
+enum class Introducer : std::uint8_t {
+  kCsi,           // ESC [ parameters intermediates final
+  kSs3,           // ESC O final
+  kLinuxConsole,  // ESC [ [ final
+};
+
+// The modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4.
+constexpr int kNoModifier = 1;
+constexpr int kShiftModifier = 2;
+constexpr int kCtrlModifier = 5;
+
+struct SequenceKey {
+  Introducer introducer;
+  int number;  // the first parameter (a missing one counts as 1); 1 where there are none
+  std::uint8_t final;
+  std::uint8_t plainScan;
+  std::uint8_t ctrlScan;   // the same key with Ctrl; kUnknown when there is no such key
+  std::uint8_t shiftScan;  // with Shift: the key itself, except for the function keys
+};
+
+constexpr SequenceKey Csi(int number, char final, std::uint8_t plain,
+                          std::uint8_t ctrl = scan::kUnknown) {
+  return {Introducer::kCsi, number, static_cast<std::uint8_t>(final), plain, ctrl, plain};
+}
+constexpr SequenceKey Ss3(char final, std::uint8_t plain) {
+  return {Introducer::kSs3, 1, static_cast<std::uint8_t>(final), plain, scan::kUnknown, plain};
+}
+constexpr SequenceKey Linux(char final, std::uint8_t plain) {
+  return {
+      Introducer::kLinuxConsole, 1, static_cast<std::uint8_t>(final), plain, scan::kUnknown, plain};
+}
+
+constexpr std::uint8_t Function(int n) {
+  return n <= 10 ? static_cast<std::uint8_t>(scan::kF1 + n - 1) : n == 11 ? scan::kF11 : scan::kF12;
+}
+constexpr std::uint8_t ShiftFunction(int n) {
+  return n <= 10   ? static_cast<std::uint8_t>(scan::kShiftF1 + n - 1)
+         : n == 11 ? scan::kShiftF11
+                   : scan::kShiftF12;
+}
+
+// Function key n written as CSI: Shift gives it the PC's shifted scan code.
+constexpr SequenceKey CsiFunction(int number, char final, int n) {
+  SequenceKey key = Csi(number, final, Function(n));
+  key.shiftScan = ShiftFunction(n);
+  return key;
+}
+
+// Every escape sequence that is a key. With a modifier, xterm writes the letter keys as
+// CSI 1 ; m X and the tilde keys as CSI n ; m ~.
+constexpr std::array kSequenceKeys{
+    Csi(1, 'A', scan::kUp),
+    Csi(1, 'B', scan::kDown),
+    Csi(1, 'C', scan::kRight, scan::kCtrlRight),
+    Csi(1, 'D', scan::kLeft, scan::kCtrlLeft),
+    Csi(1, 'H', scan::kHome, scan::kCtrlHome),
+    Csi(1, 'F', scan::kEnd, scan::kCtrlEnd),
+    CsiFunction(1, 'P', 1),
+    CsiFunction(1, 'Q', 2),
+    CsiFunction(1, 'R', 3),
+    CsiFunction(1, 'S', 4),
+    Csi(1, 'Z', scan::kShiftTab),
+    Csi(1, '~', scan::kHome, scan::kCtrlHome),
+    Csi(2, '~', scan::kInsert),
+    Csi(3, '~', scan::kDelete),
+    Csi(4, '~', scan::kEnd, scan::kCtrlEnd),
+    Csi(5, '~', scan::kPageUp),
+    Csi(6, '~', scan::kPageDown, scan::kCtrlPageDown),
+    Csi(7, '~', scan::kHome, scan::kCtrlHome),
+    Csi(8, '~', scan::kEnd, scan::kCtrlEnd),
+    CsiFunction(11, '~', 1),
+    CsiFunction(12, '~', 2),
+    CsiFunction(13, '~', 3),
+    CsiFunction(14, '~', 4),
+    CsiFunction(15, '~', 5),
+    CsiFunction(17, '~', 6),
+    CsiFunction(18, '~', 7),
+    CsiFunction(19, '~', 8),
+    CsiFunction(20, '~', 9),
+    CsiFunction(21, '~', 10),
+    CsiFunction(23, '~', 11),
+    CsiFunction(24, '~', 12),
+    // rxvt writes Ctrl with these keys as a final ^.
+    Csi(6, '^', scan::kCtrlPageDown),
+    Csi(7, '^', scan::kCtrlHome),
+    Csi(8, '^', scan::kCtrlEnd),
+    Ss3('A', scan::kUp),
+    Ss3('B', scan::kDown),
+    Ss3('C', scan::kRight),
+    Ss3('D', scan::kLeft),
+    Ss3('H', scan::kHome),
+    Ss3('F', scan::kEnd),
+    Ss3('P', Function(1)),
+    Ss3('Q', Function(2)),
+    Ss3('R', Function(3)),
+    Ss3('S', Function(4)),
+    Ss3('c', scan::kCtrlRight),  // rxvt
+    Ss3('d', scan::kCtrlLeft),   // rxvt
+    Linux('A', Function(1)),
+    Linux('B', Function(2)),
+    Linux('C', Function(3)),
+    Linux('D', Function(4)),
+    Linux('E', Function(5)),
+};
+
+KeyCode SequenceKeyOf(Introducer introducer, int number, std::uint8_t final, int modifier) {
+  const auto entry = std::find_if(kSequenceKeys.begin(), kSequenceKeys.end(), [&](const auto& e) {
+    return e.introducer == introducer && e.number == number && e.final == final;
+  });
+  if (entry == kSequenceKeys.end()) return kUnknownKey;
+  if (modifier == kNoModifier) return {0, entry->plainScan};
+  if (modifier == kShiftModifier) return {0, entry->shiftScan};
+  if (modifier == kCtrlModifier) return {0, entry->ctrlScan};
+  return kUnknownKey;
+}
+
+// What the bytes at the front of the pending ones give. When they are only the start of a
+// longer key (complete false), key and length say what they give if nothing more comes.
+struct Step {
+  KeyCode key;
+  std::size_t length;
+  bool complete;
+};
+
+bool IsParameter(std::uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool IsIntermediate(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool IsFinal(std::uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+bool IsContinuation(std::uint8_t b) {
+  return b >= 0x80 && b <= 0xBF;
+}
+
+KeyCode ByteKeyOf(std::uint8_t b) {
+  const auto entry = std::find_if(kByteKeys.begin(), kByteKeys.end(),
+                                  [b](const ByteKey& e) { return e.byte == b; });
+  return entry != kByteKeys.end() ? entry->key : KeyCode{b, 0};
+}
+
+// A UTF-8 character; bytes[0] is 80h or above. An invalid start byte is one unknown key; a
+// byte that cannot continue the character ends it, and is decoded afresh.
+Step TypedCharacter(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t lead = bytes[0];
+  std::size_t length = 0;
+  char32_t code = 0;
+  // The allowed range of the second byte keeps out overlong forms, surrogates and values
+  // beyond U+10FFFF.
+  std::uint8_t secondLow = 0x80;
+  std::uint8_t secondHigh = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+    if (lead == 0xE0) secondLow = 0xA0;
+    if (lead == 0xED) secondHigh = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+    if (lead == 0xF0) secondLow = 0x90;
+    if (lead == 0xF4) secondHigh = 0x8F;
+  } else {
+    return {kUnknownKey, 1, true};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == bytes.size()) return {kUnknownKey, i, false};
+    const std::uint8_t b = bytes[i];
+    const bool fits = i == 1 ? b >= secondLow && b <= secondHigh : IsContinuation(b);
+    if (!fits) return {kUnknownKey, i, true};
+    code = (code << 6) | (b & 0x3F);
+  }
+  const std::optional<std::uint8_t> byte = ByteOfTyped(code);
+  return {byte ? KeyCode{*byte, 0} : kUnknownKey, length, true};
+}
+
+// The parameters of a CSI sequence: at most a number and a modifier, digits only.
+struct CsiParameters {
+  int number = 1;
+  int modifier = kNoModifier;
+};
+
+std::optional<CsiParameters> ParseParameters(std::span<const std::uint8_t> bytes) {
+  constexpr int kLargest = 999;  // no key number comes close
+  std::array<int, 2> values{1, kNoModifier};
+  std::size_t field = 0;
+  bool empty = true;
+  for (const std::uint8_t b : bytes) {
+    if (b == ';') {
+      if (++field == values.size()) return std::nullopt;
+      empty = true;
+      continue;
+    }
+    if (b < '0' || b > '9') return std::nullopt;  // a private or sub-parameter form
+    values[field] = (empty ? 0 : values[field] * 10) + (b - '0');
+    empty = false;
+    if (values[field] > kLargest) return std::nullopt;
+  }
+  return CsiParameters{values[0], values[1]};
+}
+
+// bytes starts with ESC [.
+Step ControlSequence(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > 2 && bytes[2] == '[') {
+    if (bytes.size() == 3) return {kUnknownKey, 3, false};
+    if (!IsFinal(bytes[3])) return {kUnknownKey, 3, true};
+    return {SequenceKeyOf(Introducer::kLinuxConsole, 1, bytes[3], kNoModifier), 4, true};
+  }
+  std::size_t i = 2;
+  while (i < bytes.size() && IsParameter(bytes[i]))
+    ++i;
+  const std::size_t parametersEnd = i;
+  while (i < bytes.size() && IsIntermediate(bytes[i]))
+    ++i;
+  if (i == bytes.size()) return {kUnknownKey, i, false};
+  if (!IsFinal(bytes[i])) return {kUnknownKey, i, true};
+  const std::optional<CsiParameters> parameters =
+      ParseParameters(bytes.subspan(2, parametersEnd - 2));
+  // No key is written with intermediate bytes.
+  if (!parameters || parametersEnd != i) return {kUnknownKey, i + 1, true};
+  return {SequenceKeyOf(Introducer::kCsi, parameters->number, bytes[i], parameters->modifier),
+          i + 1, true};
+}
+
+// bytes starts with ESC O.
+Step SingleShift(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() == 2) return {kUnknownKey, 2, false};
+  if (!IsFinal(bytes[2])) return {kUnknownKey, 2, true};
+  return {SequenceKeyOf(Introducer::kSs3, 1, bytes[2], kNoModifier), 3, true};
+}
+
+// bytes starts with ESC.
+Step Escape(std::span<const std::uint8_t> bytes, bool utf8) {
+  if (bytes.size() == 1) return {kEscKey, 1, false};
+  const std::uint8_t second = bytes[1];
+  if (second == kEsc) return {kEscKey, 1, true};
+  if (second == '[') return ControlSequence(bytes);
+  if (second == 'O') return SingleShift(bytes);
+  // Alt with a typed character: the whole character goes with the Esc.
+  if (second >= 0x80 && utf8) {
+    const Step character = TypedCharacter(bytes.subspan(1));
+    return {kUnknownKey, 1 + character.length, character.complete};
+  }
+  // Alt with a printable or code page byte, or Esc with a control byte.
+  return {kUnknownKey, 2, true};
+}
+
+Step Examine(std::span<const std::uint8_t> bytes, bool utf8) {
+  const std::uint8_t first = bytes[0];
+  if (first == kEsc) return Escape(bytes, utf8);
+  if (first >= 0x80 && utf8) return TypedCharacter(bytes);
+  return {ByteKeyOf(first), 1, true};
+}
+
+std::span<const std::uint8_t> Pending(const KeyDecoder& decoder) {
+  return {decoder.pending.data(), decoder.count};
+}
+
+// The front is only the start of a key and must wait for more bytes.
+bool MustWait(const KeyDecoder& decoder, const Step& step) {
+  // An unfinished sequence that fills the whole buffer cannot become a key.
+  return !step.complete && decoder.count < decoder.pending.size();
+}
+
+}  // namespace
+
+void FeedBytes(KeyDecoder& decoder, std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  decoder.waited = {};
+  for (const std::uint8_t b : bytes) {
+    if (decoder.skipping) {
+      if (IsParameter(b) || IsIntermediate(b)) continue;
+      decoder.skipping = false;
+      if (IsFinal(b)) continue;
+    }
+    if (decoder.count == decoder.pending.size()) return;
+    decoder.pending[decoder.count++] = b;
+  }
+}
+
+void TimePassed(KeyDecoder& decoder, std::chrono::steady_clock::duration elapsed) {
+  if (elapsed > std::chrono::steady_clock::duration::zero()) decoder.waited += elapsed;
+  // The rest of an over-long sequence comes at once or not at all.
+  if (decoder.waited >= kEscapeWait) decoder.skipping = false;
+}
+
+std::optional<KeyCode> NextKey(KeyDecoder& decoder) {
+  if (decoder.count == 0) return std::nullopt;
+  const Step step = Examine(Pending(decoder), decoder.utf8);
+  if (!step.complete) {
+    if (MustWait(decoder, step) && decoder.waited < kEscapeWait) return std::nullopt;
+    if (decoder.count == decoder.pending.size()) decoder.skipping = true;
+  }
+  std::copy(decoder.pending.begin() + step.length, decoder.pending.begin() + decoder.count,
+            decoder.pending.begin());
+  decoder.count -= step.length;
+  return step.key;
+}
+
+std::optional<std::chrono::steady_clock::duration> TimeUntilDecided(const KeyDecoder& decoder) {
+  if (decoder.count == 0) return std::nullopt;
+  const Step step = Examine(Pending(decoder), decoder.utf8);
+  if (!MustWait(decoder, step)) return std::nullopt;
+  const std::chrono::steady_clock::duration wait{kEscapeWait};
+  return std::max(wait - decoder.waited, std::chrono::steady_clock::duration::zero());
+}
+
+void ClearDecoder(KeyDecoder& decoder) {
+  decoder.count = 0;
+  decoder.waited = {};
+  decoder.skipping = false;
+}
+
+}  // namespace lexdrill

@@ -1,0 +1,90 @@
+#include "models/vt_sequences.h"
+
+#include <array>
+#include <cstring>
+
+namespace lexdrill::vt {
+namespace {
+
+// The colour orders differ: the adapter's is blue-green-red, the terminal's red-green-blue.
+constexpr std::array<int, 8> kAnsiColour{0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+CursorDialect CursorDialectFor(const char* term) {
+  if (term != nullptr && std::strncmp(term, "linux", 5) == 0) return CursorDialect::LinuxConsole;
+  return CursorDialect::Decscusr;
+}
+
+std::string_view CursorShapeBytes(CursorDialect dialect, CursorShape shape) {
+  if (dialect == CursorDialect::LinuxConsole) {
+    switch (shape) {
+      case CursorShape::Overwrite:
+        return "\x1b[?2c";
+      case CursorShape::Insert:
+        return "\x1b[?4c";
+      case CursorShape::Hidden:
+        break;
+    }
+    return "\x1b[?0c";
+  }
+  switch (shape) {
+    case CursorShape::Overwrite:
+      return "\x1b[3 q";  // blinking underline
+    case CursorShape::Insert:
+      return "\x1b[1 q";  // blinking block
+    case CursorShape::Hidden:
+      break;
+  }
+  return "\x1b[0 q";
+}
+
+void AppendNumber(std::string& out, int value) {
+  char digits[12];
+  int count = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) out += '-';
+  while (count > 0)
+    out += digits[--count];
+}
+
+void AppendCursorPosition(std::string& out, int row, int column) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) AppendNumber(out, row);
+  if (column != 1) {
+    out += ';';
+    AppendNumber(out, column);
+  }
+  out += 'H';
+}
+
+void AppendCounted(std::string& out, int count, char final) {
+  out += "\x1b[";
+  if (count != 1) AppendNumber(out, count);
+  out += final;
+}
+
+void AppendAttribute(std::string& out, std::uint8_t attribute) {
+  out += "\x1b[0";
+  if (attribute & 0x08) out += ";1";
+  if (attribute & 0x80) out += ";5";
+  out += ";3";
+  AppendNumber(out, kAnsiColour[attribute & 0x07]);
+  out += ";4";
+  AppendNumber(out, kAnsiColour[(attribute >> 4) & 0x07]);
+  out += 'm';
+}
+
+void AppendScrollRegion(std::string& out, int top, int bottom) {
+  out += "\x1b[";
+  AppendNumber(out, top);
+  out += ';';
+  AppendNumber(out, bottom);
+  out += 'r';
+}
+
+}  // namespace lexdrill::vt

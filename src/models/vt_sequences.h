@@ -1,0 +1,57 @@
+// The terminal's control sequences, in one place: every byte the frame renderer and the
+// hand-back send that is not a glyph is spelled here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "models/text_screen.h"
+
+namespace lexdrill::vt {
+
+inline constexpr std::string_view kResetAttributes = "\x1b[0m";
+inline constexpr std::string_view kHome = "\x1b[H";
+inline constexpr std::string_view kEraseScreen = "\x1b[2J";
+inline constexpr std::string_view kEraseToRightEdge = "\x1b[K";
+inline constexpr std::string_view kEraseBelow = "\x1b[J";  // from the cursor to the screen's end
+inline constexpr std::string_view kResetScrollRegion = "\x1b[r";
+inline constexpr std::string_view kHideCursor = "\x1b[?25l";
+inline constexpr std::string_view kShowCursor = "\x1b[?25h";
+// DECSC and DECRC: the cursor's place and the colours, saved and put back.
+inline constexpr std::string_view kSaveCursor = "\0337";     // ESC 7
+inline constexpr std::string_view kRestoreCursor = "\0338";  // ESC 8
+// DECAWM on: a glyph after one in the last column starts the next row. Every xterm-compatible
+// terminal starts with it on, so setting it needs no undo.
+inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
+inline constexpr std::string_view kClearTabStops = "\x1b[3g";  // TBC: all of them
+inline constexpr std::string_view kSetTabStop = "\x1bH";       // HTS: at the cursor's column
+
+// How a terminal is told the cursor's shape: xterm and its kin take DECSCUSR (ESC [ n SP q);
+// the Linux console knows only its own ESC [ ? n c, whose sizes count in the cell's height
+// (2 an underline, 4 the lower half, as the PC's insert cursor is; 0 its default).
+enum class CursorDialect : std::uint8_t { Decscusr, LinuxConsole };
+
+// The dialect the TERM entry of the environment names (nullptr when there is none).
+CursorDialect CursorDialectFor(const char* term);
+
+// The shape the line editor shows (Overwrite or Insert), or the terminal's own default for
+// Hidden (the hand-back).
+std::string_view CursorShapeBytes(CursorDialect dialect, CursorShape shape);
+
+void AppendNumber(std::string& out, int value);
+
+// CUP to row, column (1-based); the defaults 1 are left out.
+void AppendCursorPosition(std::string& out, int row, int column);
+
+// A sequence with one count (CUU A, CUD B, CUF C, CUB D, CHA G, ECH X, ICH @, DCH P); a count
+// of 1 is the sequence's default and is left out.
+void AppendCounted(std::string& out, int count, char final);
+
+// SGR for a cell attribute: foreground, background, bright and blink bits.
+void AppendAttribute(std::string& out, std::uint8_t attribute);
+
+// DECSTBM: the scroll region rows top..bottom.
+void AppendScrollRegion(std::string& out, int top, int bottom);
+
+}  // namespace lexdrill::vt
