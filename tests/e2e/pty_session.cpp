@@ -154,9 +154,9 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     if (options.fileSizeLimit >= 0) {
-      const rlimit size{static_cast<rlim_t>(options.fileSizeLimit),
-                        static_cast<rlim_t>(options.fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &size);
+      const rlimit fileSize{static_cast<rlim_t>(options.fileSizeLimit),
+                            static_cast<rlim_t>(options.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &fileSize);
     }
     // Signals as a shell would leave them: default dispositions (but those asked to be
     // ignored), none blocked.

@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                           Transcript{"ends_mid_drill", 255}, Transcript{"lf_only", 255}),
         ::testing::Values(Arithmetic{"unit", {}, ""}, Arithmetic{"no87_empty", {"NO87="}, ""},
                           Arithmetic{"no87_text", {"NO87=soft"}, "soft\r\n"})),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    [](const auto& test) {
+      return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
     });
 
 TEST(StreamInputTest, ReadsExactlyUpToTheLastCarriageReturn) {

@@ -17,7 +17,8 @@
 
 namespace lexdrill {
 
-void PrintTo(const KeyCode& key, std::ostream* out) {
+// gtest finds it by the argument's namespace, so it cannot hide in an unnamed one.
+inline void PrintTo(const KeyCode& key, std::ostream* out) {
   *out << "{" << static_cast<int>(key.character) << ", " << static_cast<int>(key.scan) << "}";
 }
 

@@ -73,9 +73,9 @@ struct Rig {
   bool utf8;
   std::vector<std::string> frames;
 
-  explicit Rig(TerminalSize size, bool utf8 = true, Tty tty = {},
+  explicit Rig(TerminalSize size, bool glyphsAsUtf8 = true, Tty tty = {},
                vt::CursorDialect dialect = vt::CursorDialect::Decscusr)
-      : vt(MakeVtModel(size.rows, size.columns)), utf8(utf8) {
+      : vt(MakeVtModel(size.rows, size.columns)), utf8(glyphsAsUtf8) {
     vt.lineFeedReturns = tty.lineFeedReturns;
     vt.tabsExpanded = tty.tabsExpanded;
     vt.ttyColumn = 37;  // whatever the shell's prompt left
@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalCase{"TabsExpanded", {25, 80}, true, {false, false, true}},
                       TerminalCase{
                           "TabsExpandedLineFeedKnown", {25, 80}, true, {true, true, true}}),
-    [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<TerminalCase>& test) { return test.param.name; });
 
 // A tty that expands tabs counts DECSC's "7" as a column: the cursor is not saved where a tab
 // after it counts on a CR before it.

@@ -219,7 +219,6 @@ inline std::uint32_t ShownPercentage(Recorder& recorder, int points) {
 
   const ExtendedBits scaled =
       ValueOf(Step(recorder, ExtendedOp::Multiply, widen(ratio), integer(100)));
-  const ExtendedBits kHalf = X(0x3FFE, 0x8000000000000000);
   const ExtendedBits sum = ValueOf(Step(recorder, ExtendedOp::Add, scaled, kHalf));
   ExtendedBits floor = ValueOf(Step(recorder, ExtendedOp::RoundToIntegral, sum));
   const auto above = static_cast<Ordering>(Step(recorder, ExtendedOp::Compare, floor, sum).bits);
