@@ -8,6 +8,7 @@
 #include "platform/locale.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "platform/terminal_description.h"
 #include "platform/undo_list.h"
 
 namespace lexdrill {
@@ -16,6 +17,7 @@ namespace {
 struct Host {
   int fd = -1;
   bool utf8 = false;
+  TerminalTraits traits;
   ShownScreen shown;
   bool takenOver = false;
   // The terminal shows the run's frame: set before a frame goes out, cleared by a hand-back
@@ -90,10 +92,21 @@ TextScreen& Screen() {
   return screen;
 }
 
-void SetUpScreenHost(const char* term) {
+void SetUpScreenHost(const TerminalEnvironment& environment) {
   host = Host{};
-  host.shown.dialect = vt::CursorDialectFor(term);
   host.fd = platform::IsTerminal(1) ? 1 : platform::OpenControllingTerminal();
+  // The description is read only where there is a terminal to draw on: a redirected run, or
+  // one without a screen to draw, never looks at the database.
+  std::optional<platform::TerminalDescription> description;
+  if (host.fd >= 0 && !NamesDumbTerminal(environment.term)) {
+    description = platform::DescribeTerminal(environment.term, host.fd);
+  }
+  host.traits = TraitsFor(environment, description);
+  host.shown.dialect = host.traits.dialect;
+  if (host.fd >= 0 && host.traits.linesOnly) {
+    if (host.fd > 2) platform::CloseTerminal(host.fd);
+    host.fd = -1;
+  }
   TerminalSize size;
   if (host.fd >= 0) {
     size = SizeOf(host.fd);
@@ -110,6 +123,10 @@ void SetUpScreenHost(const char* term) {
 
 int ScreenTerminal() {
   return host.fd;
+}
+
+bool TerminalTakesLinesOnly() {
+  return host.traits.linesOnly;
 }
 
 bool FrameOwed() {

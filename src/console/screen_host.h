@@ -5,6 +5,7 @@
 // before the program would wait or end.
 #pragma once
 
+#include "models/terminal_traits.h"
 #include "models/text_screen.h"
 
 namespace lexdrill {
@@ -13,15 +14,19 @@ namespace lexdrill {
 // whatever the redirection (ClearScreen and the editor's echo act on it).
 TextScreen& Screen();
 
-// Start-up: finds the terminal and its size, and sets the screen up with the geometry it
-// allows (80 columns when it has at least 80, else 40; 50 or 43 rows when it has that many,
-// else 25; 80x25 without a terminal). term is the environment's TERM entry (nullptr when there
-// is none): it says how cursor shapes are sent. Nothing visible changes yet; nothing of an
-// earlier set-up is kept.
-void SetUpScreenHost(const char* term);
+// Start-up: finds the terminal, its size and its description, and sets the screen up with the
+// geometry it allows (80 columns when it has at least 80, else 40; 50 or 43 rows when it has
+// that many, else 25; 80x25 without a terminal). The description (read only when there is a
+// terminal) and the environment decide how the screen is drawn (TraitsFor). Nothing visible
+// changes yet; nothing of an earlier set-up is kept.
+void SetUpScreenHost(const TerminalEnvironment& environment);
 
-// The terminal drawn on, or -1.
+// The terminal drawn on, or -1. A terminal that takes lines only is not drawn on.
 int ScreenTerminal();
+
+// The terminal type cannot place the cursor (TERM=dumb, say): a standard stream on a terminal
+// is written and read as a stream of lines, in the terminal's own line mode.
+bool TerminalTakesLinesOnly();
 
 // Whether a frame is owed: there is a terminal and something changed since the last frame.
 bool FrameOwed();

@@ -2,8 +2,14 @@
 
 #include "console/screen_host.h"
 #include "platform/byte_io.h"
+#include "platform/signals.h"
 
 namespace lexdrill {
+namespace {
+
+constexpr std::uint8_t kBreakByte = 0x03;
+
+}  // namespace
 
 std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream, const WaitingCursorOn* cursor) {
   for (;;) {
@@ -23,6 +29,7 @@ std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream, const WaitingCur
       case platform::ReadOutcome::End:
         return std::nullopt;
       case platform::ReadOutcome::Interrupted:
+        if (stream.interruptIsBreak && platform::TakeInterrupt()) return kBreakByte;
         ServiceSignals();
         break;
     }

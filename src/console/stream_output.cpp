@@ -1,13 +1,25 @@
 #include "console/stream_output.h"
 
+#include "console/device_choice.h"
 #include "platform/byte_io.h"
+#include "platform/locale.h"
 
 namespace lexdrill {
 namespace {
 
 StreamOutput stream;
 
+bool StartsControl(std::uint8_t byte) {
+  if (byte == 0x1B) return true;
+  return byte >= 0x80 && byte <= 0x9F && !platform::LocaleIsUtf8();
+}
+
 }  // namespace
+
+void WriteOutputByte(int fd, std::uint8_t byte) {
+  if (OutputOnLineTerminal() && StartsControl(byte)) byte = '?';
+  platform::WriteByte(fd, byte);
+}
 
 StreamOutput& Stream() {
   return stream;
@@ -28,12 +40,21 @@ std::uint8_t StreamOutput::CurrentColumn() const {
   return static_cast<std::uint8_t>(counter - 1);
 }
 
+void NoteEchoedLine(StreamOutput& output) {
+  output.counter = 1;
+  output.lineEndEchoed = true;
+}
+
 void StreamOutput::PutChar(std::uint8_t byte) {
+  if (lineEndEchoed) {
+    lineEndEchoed = false;
+    if (byte == 0x0D || byte == 0x0A) return;  // the echo wrote it
+  }
   if (byte == 0x0D || byte == 0x0A) {
-    platform::WriteByte(fd, 0x0D);
-    platform::WriteByte(fd, 0x0A);
+    WriteOutputByte(fd, 0x0D);
+    WriteOutputByte(fd, 0x0A);
   } else {
-    platform::WriteByte(fd, byte);
+    WriteOutputByte(fd, byte);
   }
   counter = CounterAfter(counter, byte);
 }

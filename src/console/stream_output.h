@@ -13,6 +13,9 @@ struct StreamOutput final : OutputDevice {
   int fd = 1;
   std::uint8_t counter = 1;     // column counted from 1; wraps from 255 to 0
   std::uint8_t lineWidth = 80;  // the text screen's line width; the stream breaks no lines
+  // The terminal (one that takes lines only) has echoed a typed line and its Enter: the stream
+  // stands at column 1 of the next line, and the line end asked for next is that one.
+  bool lineEndEchoed = false;
 
   std::uint8_t CurrentColumn() const override;
   std::uint8_t LineWidth() const override { return lineWidth; }
@@ -24,6 +27,15 @@ struct StreamOutput final : OutputDevice {
 // screen's line width.
 StreamOutput& Stream();
 void SetUpStream(std::uint8_t lineWidth);
+
+// The terminal echoed a line typed at it, Enter included.
+void NoteEchoedLine(StreamOutput& stream);
+
+// One byte to standard output (fd), as the stream and the direct console output write it. On a
+// terminal that takes lines only, a byte that would start a control sequence there (ESC, and
+// the C1 controls outside a UTF-8 locale) goes out as '?': the bytes of a NO87 value or of an
+// answer read from a file must not act on the terminal.
+void WriteOutputByte(int fd, std::uint8_t byte);
 
 // The column counter after byte b has been written at counter.
 std::uint8_t CounterAfter(std::uint8_t counter, std::uint8_t b);

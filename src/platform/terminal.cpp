@@ -193,6 +193,10 @@ int OpenControllingTerminal() {
   return above;
 }
 
+void CloseTerminal(int fd) {
+  close(fd);
+}
+
 std::optional<WindowSize> WindowSizeOf(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {

@@ -15,6 +15,7 @@ struct WindowSize {
 // The controlling terminal, opened for reading and writing, on a descriptor above the three
 // standard ones; -1 when there is none.
 int OpenControllingTerminal();
+void CloseTerminal(int fd);
 
 std::optional<WindowSize> WindowSizeOf(int fd);
 

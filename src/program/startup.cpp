@@ -49,6 +49,15 @@ ArithmeticUnit ArithmeticFor(const No87Entry& no87) {
   return ArithmeticUnit::Coprocessor;
 }
 
+TerminalEnvironment TerminalEnvironmentOf(char** environment) {
+  TerminalEnvironment found;
+  found.term = FindEntry(environment, "TERM=");
+  found.screenSession = FindEntry(environment, "STY=") != nullptr;
+  const char* noColour = FindEntry(environment, "NO_COLOR=");
+  found.noColour = noColour != nullptr && *noColour != '\0';
+  return found;
+}
+
 No87Entry FindNo87(char** environment) {
   const char* value = FindEntry(environment, "NO87=");
   if (value == nullptr) return {};
@@ -80,8 +89,9 @@ void StartUp(char** environment) {
 
   // 5. Floating point: with NO87 in software, else on the processor's 80-bit unit where the
   // build has one (x86-64), else in software; the results are the same. The value goes out
-  // first; on a terminal it goes onto the screen once that exists (step 11), so that no byte
-  // of the environment reaches the terminal as a control sequence.
+  // first; on a terminal it goes onto the screen once that exists (step 11), or on a terminal
+  // that takes lines only out as a stream that writes no control sequence, so that no byte of
+  // the environment reaches the terminal as one.
   const No87Entry no87 = FindNo87(environment);
   const bool no87OnScreen = no87.present && *no87.value != '\0' && platform::IsTerminal(1);
   if (no87.present && *no87.value != '\0' && !no87OnScreen) WriteNo87(no87.value);
@@ -98,17 +108,20 @@ void StartUp(char** environment) {
   // crash like any other (step 6).
   // 8. Machine details: none (no interrupt controller; keys come through the terminal).
 
-  // 9. The screen's state and geometry; nothing visible changes yet.
-  SetUpScreenHost(FindEntry(environment, "TERM="));
+  // 9. The screen's state and geometry, and how it is drawn on the terminal; nothing visible
+  // changes yet.
+  SetUpScreenHost(TerminalEnvironmentOf(environment));
   // 10. String storage.
   ResetStringSpace(kStringSpaceBytes);
-  // 11. Device choice.
-  ChooseDevices();
+  // 11. Device choice: a terminal that cannot place the cursor is a stream of lines.
+  ChooseDevices(TerminalTakesLinesOnly());
   SetUpDevices();
   if (no87OnScreen) WriteNo87(no87.value);
 
   // 12. Break checking off: at a keyboard terminal, its signal keys. The keyboard is read raw
   // for the whole run, and a terminal that is only drawn on does not echo keys over the grid.
+  // A terminal that takes lines keeps its own settings: its Ctrl+C is Break.
+  if (InputTypedLines()) platform::InterruptBreaksReads();
   const int keyboard = InputRedirected() ? -1 : 0;
   if (keyboard >= 0 || ScreenTerminal() >= 0) platform::InstallTerminalGuards();
   if (keyboard >= 0) {

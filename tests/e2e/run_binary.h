@@ -33,7 +33,9 @@ struct RunOptions {
   // sent is collected as with OutputKind::Terminal).
   bool controllingTerminal = false;
   OutputKind outputKind = OutputKind::Pipe;
-  std::vector<std::string> environment;  // replaces the environment entirely
+  // Replaces the environment entirely; with a terminal, TERM=xterm joins it unless it names a
+  // TERM.
+  std::vector<std::string> environment;
   std::chrono::seconds timeout{20};
 };
 
