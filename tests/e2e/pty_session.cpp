@@ -76,10 +76,12 @@ std::string SettingsText(const termios& settings) {
   return out;
 }
 
-std::string HandBackFaults(const testing::VtModel& vt) {
+std::string HandBackFaults(const testing::VtModel& vt, int userStyle) {
   std::string faults;
   if (!vt.cursorVisible) faults += "the cursor is hidden; ";
-  if (vt.cursorStyle != 0) faults += "cursor style " + std::to_string(vt.cursorStyle) + "; ";
+  if (vt.cursorStyle != userStyle) {
+    faults += "cursor style " + std::to_string(vt.cursorStyle) + "; ";
+  }
   if (vt.consoleCursorSize != 0) faults += "console cursor size set; ";
   if (!(vt.pen == testing::VtCell{})) faults += "the pen keeps attributes; ";
   if (vt.scrollTop != 1 || vt.scrollBottom != vt.rows) {
@@ -99,6 +101,13 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
   const std::string outputPath = directory_ + "/output";
   const std::string errorPath = directory_ + "/stderr";
   if (options.input == PtyStream::File) WriteWhole(inputPath, options.inputBytes);
+
+  vt_.backColourErase = options.backColourErase;
+  vt_.alternateScreen = options.alternateScreen;
+  vt_.answersAttributes = options.answersAttributes;
+  vt_.answersCursorStyle = options.cursorStyle >= 0;
+  if (options.cursorStyle >= 0) vt_.cursorStyle = options.cursorStyle;
+  answerDelay_ = options.answerDelay;
 
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
@@ -202,7 +211,25 @@ void PtySession::Signal(int signal) {
   kill(pid_, signal);
 }
 
+// The model's answers go back as a terminal sends them, each once it is due.
+void PtySession::SendAnswers() {
+  if (!vt_.answers.empty()) {
+    if (answersHeld_.empty()) answersDue_ = Clock::now() + answerDelay_;
+    answersHeld_ += vt_.answers;
+    vt_.answers.clear();
+  }
+  if (answersHeld_.empty() || Clock::now() < answersDue_) return;
+  Type(answersHeld_);
+  answersHeld_.clear();
+}
+
 bool PtySession::ReadTerminal(std::chrono::milliseconds wait) {
+  SendAnswers();
+  if (!answersHeld_.empty()) {
+    const auto due =
+        std::chrono::duration_cast<std::chrono::milliseconds>(answersDue_ - Clock::now());
+    wait = std::max(std::min(wait, due), std::chrono::milliseconds(0));
+  }
   pollfd ready{master_, POLLIN, 0};
   if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
   char buffer[65536];
@@ -216,6 +243,7 @@ bool PtySession::ReadTerminal(std::chrono::milliseconds wait) {
     bytes.remove_prefix(filler);
     written_ += bytes;
     testing::Feed(vt_, bytes);
+    SendAnswers();
     got = true;
   }
 }

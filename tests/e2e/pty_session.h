@@ -36,6 +36,14 @@ struct PtyOptions {
   long fileSizeLimit = -1;          // RLIMIT_FSIZE in bytes; -1: none
   std::vector<int> ignoredSignals;  // ignored when the program starts (as nohup leaves SIGHUP)
   std::vector<std::string> environment{"LANG=C.UTF-8", "TERM=xterm"};
+  // The terminal the model plays (an xterm by default): back-colour erase, the alternate
+  // screen, and the requests it answers (the device attributes; the cursor style, cursorStyle
+  // being the user's own, or none when it is -1), each answer held back for answerDelay.
+  bool backColourErase = true;
+  testing::VtAlternateScreen alternateScreen = testing::VtAlternateScreen::Kept;
+  bool answersAttributes = true;
+  int cursorStyle = -1;
+  std::chrono::milliseconds answerDelay{0};
 };
 
 struct PtyEnd {
@@ -86,7 +94,11 @@ class PtySession {
 
  private:
   bool ReadTerminal(std::chrono::milliseconds wait);
+  void SendAnswers();
   std::string directory_;
+  std::chrono::milliseconds answerDelay_{0};
+  std::string answersHeld_;  // the model's answers, to go to the program once due
+  std::chrono::steady_clock::time_point answersDue_{};
   int master_ = -1;
   int heldSlave_ = -1;
   pid_t pid_ = -1;
@@ -98,9 +110,9 @@ class PtySession {
 };
 
 // What differs, after the run, from the terminal the program found: the cursor hidden or in
-// another style, the pen not the terminal's own colours, a scroll region set, sequences the
-// model does not know. Empty when the terminal is as it was.
-std::string HandBackFaults(const testing::VtModel& vt);
+// another style than userStyle, the pen not the terminal's own colours, a scroll region set,
+// sequences the model does not know. Empty when the terminal is as it was.
+std::string HandBackFaults(const testing::VtModel& vt, int userStyle = 0);
 
 // The settings of a terminal descriptor, as stty -g prints them.
 std::string SettingsText(const termios& settings);
