@@ -25,6 +25,12 @@ struct Host {
   volatile sig_atomic_t onTerminal = 0;
   bool redrawOwed = false;
   bool handBackAbandoned = false;
+  // The user's cursor style: asked at the take-over where the keyboard is this terminal, and
+  // put back at the end (none: the terminal's default, ESC[0 q).
+  bool asksTerminal = false;
+  bool answersAwaited = false;
+  std::chrono::steady_clock::time_point askedAt{};
+  std::optional<int> userCursorStyle;
   std::uint32_t drawnChange = 0;
   std::string frame;
   std::string resetBytes;  // where the next reset bytes are made
@@ -86,6 +92,43 @@ void HandBack() {
   platform::WriteAll(host.fd, host.frame);
 }
 
+// Writes the frame; the first takes the terminal over, and asks it for the user's cursor
+// style unless it is the last.
+void Present(bool lastFrame) {
+  ServiceSignals();
+  if (host.fd < 0 || !screen.used) {
+    screen.pendingBells = 0;
+    return;
+  }
+  // From the background nothing is drawn: the frame stays owed until the run is in the
+  // terminal's foreground again, and then the terminal is taken back, its settings first.
+  if (!platform::InForeground(host.fd)) return;
+  platform::TakeTerminals();
+  host.frame.clear();
+  if (!host.takenOver) {
+    TakeOverTerminal(screen, host.shown, host.shown.size, host.utf8, host.frame);
+    host.takenOver = true;
+    platform::RegisterUndo({HandBack, HandBackFromSignal});
+    // Not with the last frame: the answers would reach the shell.
+    if (host.asksTerminal && !lastFrame) {
+      host.frame += vt::kRequestCursorStyle;
+      host.frame += vt::kRequestDeviceAttributes;
+      host.answersAwaited = true;
+      host.askedAt = std::chrono::steady_clock::now();
+    }
+  }
+  RenderFrame(screen, host.shown, host.frame);
+  // The bell goes out after the frame that shows what caused it, once however many rang since
+  // the last frame: the terminal's bell cannot say how many.
+  if (screen.pendingBells > 0) host.frame += '\a';
+  screen.pendingBells = 0;
+  host.onTerminal = 1;
+  platform::WriteAll(host.fd, host.frame);
+  host.drawnChange = screen.changeCount;
+  host.redrawOwed = false;
+  PrepareResetBytes();
+}
+
 }  // namespace
 
 TextScreen& Screen() {
@@ -135,36 +178,30 @@ bool FrameOwed() {
          screen.pendingBells > 0;
 }
 
+void AskTerminalAtTakeOver() {
+  host.asksTerminal = host.fd >= 0 && host.traits.asksCursorStyle;
+}
+
+bool TerminalAnswersAwaited() {
+  return host.answersAwaited;
+}
+
+std::chrono::steady_clock::time_point TerminalAskedAt() {
+  return host.askedAt;
+}
+
+void TakeTerminalAnswers(std::optional<int> cursorStyle, bool complete) {
+  host.userCursorStyle = cursorStyle;
+  if (complete) host.answersAwaited = false;
+  if (host.takenOver) PrepareResetBytes();
+}
+
 void PresentFrame() {
-  ServiceSignals();
-  if (host.fd < 0 || !screen.used) {
-    screen.pendingBells = 0;
-    return;
-  }
-  // From the background nothing is drawn: the frame stays owed until the run is in the
-  // terminal's foreground again, and then the terminal is taken back, its settings first.
-  if (!platform::InForeground(host.fd)) return;
-  platform::TakeTerminals();
-  host.frame.clear();
-  if (!host.takenOver) {
-    TakeOverTerminal(screen, host.shown, host.shown.size, host.utf8, host.frame);
-    host.takenOver = true;
-    platform::RegisterUndo({HandBack, HandBackFromSignal});
-  }
-  RenderFrame(screen, host.shown, host.frame);
-  // The bell goes out after the frame that shows what caused it, once however many rang since
-  // the last frame: the terminal's bell cannot say how many.
-  if (screen.pendingBells > 0) host.frame += '\a';
-  screen.pendingBells = 0;
-  host.onTerminal = 1;
-  platform::WriteAll(host.fd, host.frame);
-  host.drawnChange = screen.changeCount;
-  host.redrawOwed = false;
-  PrepareResetBytes();
+  Present(false);
 }
 
 void PresentLastFrame() {
-  if (FrameOwed() && !host.takenOver) PresentFrame();
+  if (FrameOwed() && !host.takenOver) Present(true);
 }
 
 void AbandonScreenHandBack() {

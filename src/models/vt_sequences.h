@@ -26,6 +26,11 @@ inline constexpr std::string_view kRestoreCursor = "\0338";  // ESC 8
 inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 inline constexpr std::string_view kClearTabStops = "\x1b[3g";  // TBC: all of them
 inline constexpr std::string_view kSetTabStop = "\x1bH";       // HTS: at the cursor's column
+// DECRQSS for DECSCUSR: the terminal's cursor style, answered as ESC P 1 $ r Ps SP q ESC \ by
+// a terminal that knows it; then DA1, which every VT-style terminal answers (ESC [ ? ... c), so
+// that an answer to it says no other is coming.
+inline constexpr std::string_view kRequestCursorStyle = "\x1bP$q q\x1b\\";
+inline constexpr std::string_view kRequestDeviceAttributes = "\x1b[c";
 
 // How a terminal is told the cursor's shape: xterm and its kin take DECSCUSR (ESC [ n SP q);
 // the Linux console knows only its own ESC [ ? n c, whose sizes count in the cell's height

@@ -131,6 +131,9 @@ void StartUp(char** environment) {
   const int screenFd = ScreenTerminal();
   if (screenFd >= 0 && (keyboard < 0 || !platform::SameTerminal(keyboard, screenFd))) {
     platform::SetNoEcho(screenFd);
+  } else if (screenFd >= 0) {
+    // The keyboard is the screen's terminal: what it answers comes in with the keys.
+    AskTerminalAtTakeOver();
   }
   SetUpKeyboard(keyboard, keyboard >= 0 && platform::LocaleIsUtf8());
 
