@@ -23,18 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kPollInterval{30};
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream bytes;
@@ -66,18 +54,51 @@ std::string Escaped(const std::string& bytes) {
 
 }  // namespace
 
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string WithoutDefaultColours(const std::string& row) {
+  std::string text;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const std::size_t end = row[i] == '\x1b' ? row.find('m', i) : std::string::npos;
+    if (end != std::string::npos) {
+      const std::string parameters = row.substr(i + 2, end - i - 2);
+      std::string rest = parameters;
+      for (const char* plain : {"39", "49", "0"}) {
+        for (std::size_t at; (at = rest.find(plain)) != std::string::npos;)
+          rest.erase(at, std::string(plain).size());
+      }
+      if (rest.find_first_not_of(';') == std::string::npos) {
+        i = end;
+        continue;
+      }
+    }
+    text += row[i];
+  }
+  return text;
+}
+
 TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
   char pattern[] = "/tmp/lexdrill-tmux-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   directory_ = pattern;
   socket_ = directory_ + "/socket";
   const std::string d = directory_;
-  const std::string wrapper = "cd " + Quote(d) +
+  const std::string wrapper = "cd " + ShellQuoted(d) +
                               "; exec 2>stderr; stty -g > before; echo $$ > shell; " + command +
                               "; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " +
                               d + "/status.tmp " + d + "/status; exec sleep 600";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-       " " + Quote("exec sh -c " + Quote(wrapper)));
+       " " + ShellQuoted("exec sh -c " + ShellQuoted(wrapper)));
   Tmux("set-option -g status off");
   // The session starts at the requested size; the window follows it.
   Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
@@ -89,12 +110,12 @@ TmuxSession::TmuxSession(InteractiveShell, int columns, int rows) {
   directory_ = pattern;
   socket_ = directory_ + "/socket";
   const std::string binaries = BinaryPath("");
-  const std::string shell = "cd " + Quote(directory_) +
+  const std::string shell = "cd " + ShellQuoted(directory_) +
                             "; echo $$ > shell; exec env PS1='$ ' HISTFILE=/dev/null "
                             "LANG=C.UTF-8 PATH=" +
-                            Quote(binaries) + ":\"$PATH\" bash --norc --noprofile -i";
+                            ShellQuoted(binaries) + ":\"$PATH\" bash --norc --noprofile -i";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-       " " + Quote("exec sh -c " + Quote(shell)));
+       " " + ShellQuoted("exec sh -c " + ShellQuoted(shell)));
   Tmux("set-option -g status off");
   Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
   TypeLine("set -b");
@@ -109,13 +130,13 @@ TmuxSession::~TmuxSession() {
     ADD_FAILURE() << "standard error of the session:\n" << errors;
   }
   Tmux("kill-server");
-  const std::string cleanup = "rm -rf " + Quote(directory_);
+  const std::string cleanup = "rm -rf " + ShellQuoted(directory_);
   if (std::system(cleanup.c_str()) != 0) {
   }
 }
 
 std::string TmuxSession::Tmux(const std::string& arguments) {
-  const std::string command = "tmux -S " + Quote(socket_) + " " + arguments + " 2>/dev/null";
+  const std::string command = "tmux -S " + ShellQuoted(socket_) + " " + arguments + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {};
   std::string output;
@@ -130,12 +151,12 @@ std::string TmuxSession::Tmux(const std::string& arguments) {
 void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
   std::string arguments = "send-keys";
   for (const std::string& key : keys)
-    arguments += " " + Quote(key);
+    arguments += " " + ShellQuoted(key);
   Tmux(arguments);
 }
 
 void TmuxSession::SendText(const std::string& text) {
-  Tmux("send-keys -l " + Quote(text));
+  Tmux("send-keys -l " + ShellQuoted(text));
 }
 
 void TmuxSession::SendBytes(const std::string& bytes) {
@@ -151,6 +172,10 @@ void TmuxSession::SendBytes(const std::string& bytes) {
 void TmuxSession::TypeLine(const std::string& commandLine) {
   SendText(commandLine);
   SendKeys({"Enter"});
+}
+
+void TmuxSession::SetOption(const std::string& name, const std::string& value) {
+  Tmux("set-option -g " + ShellQuoted(name) + " " + ShellQuoted(value));
 }
 
 void TmuxSession::Resize(int columns, int rows) {
@@ -172,6 +197,51 @@ std::vector<std::string> TmuxSession::ScreenWithAttributes() {
   std::string line;
   while (std::getline(lines, line))
     rows.push_back(Trim(line));
+  return rows;
+}
+
+std::vector<std::string> TmuxSession::CellColours() {
+  // capture-pane -e gives an attribute where it changes, also from one row to the next; -N
+  // keeps the blanks written at a row's end.
+  std::vector<std::string> rows;
+  std::istringstream lines(Tmux("capture-pane -p -e -N"));
+  int foreground = -1;
+  int background = -1;
+  for (std::string line; std::getline(lines, line);) {
+    std::string row;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(line[i]);
+      if (byte == 0x1B && i + 1 < line.size() && line[i + 1] == '[') {
+        const std::size_t end = line.find('m', i);
+        if (end == std::string::npos) break;
+        std::istringstream parameters(line.substr(i + 2, end - i - 2));
+        for (std::string field; std::getline(parameters, field, ';');) {
+          const int value = field.empty() ? 0 : std::stoi(field);
+          if (value == 0) {
+            foreground = background = -1;
+          } else if (value >= 30 && value <= 37) {
+            foreground = value - 30;
+          } else if (value >= 40 && value <= 47) {
+            background = value - 40;
+          } else if (value == 39) {
+            foreground = -1;
+          } else if (value == 49) {
+            background = -1;
+          } else if (value == 38 || value == 48) {
+            (value == 38 ? foreground : background) = 100;  // any colour of the larger sets
+            std::getline(parameters, field, ';');
+            if (field == "5") std::getline(parameters, field, ';');
+          }
+        }
+        i = end;
+      } else if ((byte & 0xC0) != 0x80) {  // a character's first byte: one cell
+        row += foreground == -1 && background == -1 ? 'd'
+               : foreground == 7 && background == 0 ? 'g'
+                                                    : 'o';
+      }
+    }
+    rows.push_back(row);
+  }
   return rows;
 }
 
@@ -304,7 +374,7 @@ bool TmuxSession::WaitForContents(const std::string& name, const std::string& by
 
 std::string TmuxSession::SettingsNow() {
   const std::string tty = Trim(Tmux("display-message -p '#{pane_tty}'"));
-  FILE* pipe = popen(("stty -g < " + Quote(tty)).c_str(), "r");
+  FILE* pipe = popen(("stty -g < " + ShellQuoted(tty)).c_str(), "r");
   if (pipe == nullptr) return {};
   char buffer[1024] = {};
   const std::size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);

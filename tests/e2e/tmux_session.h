@@ -38,12 +38,17 @@ class TmuxSession {
   void SendText(const std::string& text);    // literal text
   void SendBytes(const std::string& bytes);  // raw bytes (send-keys -H)
   void Resize(int columns, int rows);
+  void SetOption(const std::string& name, const std::string& value);  // set-option -g
 
   void TypeLine(const std::string& commandLine);  // literal text, then Enter
 
   std::vector<std::string> Screen();  // every row, trailing blanks removed
   // Every row with its attributes as SGR sequences (capture-pane -e).
   std::vector<std::string> ScreenWithAttributes();
+  // The colours of every cell written, a letter each, row by row: 'd' the terminal's own
+  // colours, 'g' light grey on black (SGR 37 and 40), 'o' any other. A row ends where tmux
+  // keeps nothing written: cells only ever erased are left out.
+  std::vector<std::string> CellColours();
   // The scroll region, 0-based rows top and bottom.
   std::pair<int, int> ScrollRegion();
   CursorState Cursor();
@@ -85,6 +90,13 @@ class TmuxSession {
   std::string socket_;
   bool acceptShellNotices_ = false;
 };
+
+// Text in single quotes for sh, the quotes in it escaped.
+std::string ShellQuoted(const std::string& text);
+
+// A row from capture-pane -e without the sequences that only give the terminal's own colours
+// back (SGR 0, 39 and 49); any other attribute stays in it.
+std::string WithoutDefaultColours(const std::string& row);
 
 // The state letter of a process (/proc/<pid>/stat: R, S, T for stopped...), or 0 when it is
 // gone.
