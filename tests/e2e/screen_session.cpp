@@ -1,25 +1,17 @@
 #include "screen_session.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "run_binary.h"
 
 namespace lexdrill::e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr std::chrono::milliseconds kPollInterval{30};
 constexpr const char* kSession = "lexdrill";
 
 // A private directory for the sockets (screen wants it to be the user's alone) and the rest.
@@ -37,13 +29,6 @@ std::string CommandFor(const std::string& directory) {
          " env LEXDRILL_SCREEN_SESSION=" + ShellQuoted(directory) +
          " PS1='$ ' HISTFILE=/dev/null LANG=C.UTF-8 PATH=" + ShellQuoted(BinaryPath("")) +
          ":\"$PATH\" bash --norc --noprofile -i";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
 }
 
 std::string Trim(std::string text) {
@@ -70,17 +55,8 @@ ScreenSession::~ScreenSession() {
 }
 
 std::string ScreenSession::Screen(const std::string& arguments) {
-  const std::string command =
-      "SCREENDIR=" + ShellQuoted(directory_) + " screen -S " + kSession + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string output;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    output.append(buffer.data(), n);
-  pclose(pipe);
-  return output;
+  return CommandOutput("SCREENDIR=" + ShellQuoted(directory_) + " screen -S " + kSession + " " +
+                       arguments + " 2>&1");
 }
 
 void ScreenSession::TypeLine(const std::string& commandLine) {
@@ -109,43 +85,23 @@ int ScreenSession::PendingInput() {
   const std::string mark = std::string("LEXDRILL_SCREEN_SESSION=") + directory_ + '\0';
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string proc = entry.path().string();
-    if (ReadFile(proc + "/comm") != "lexdrill\n") continue;
-    if (ReadFile(proc + "/environ").find(mark) == std::string::npos) continue;
+    if (ReadWholeFile(proc + "/comm") != "lexdrill\n") continue;
+    if (ReadWholeFile(proc + "/environ").find(mark) == std::string::npos) continue;
     std::error_code gone;
     const std::string tty = std::filesystem::read_symlink(proc + "/fd/0", gone).string();
-    if (gone) return -1;
-    const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    int pending = -1;
-    if (ioctl(fd, FIONREAD, &pending) != 0) pending = -1;
-    close(fd);
-    return pending;
+    return gone ? -1 : PendingInputOf(tty);
   }
   return -1;
 }
 
 std::string ScreenSession::DescribeScreen() {
-  std::string text = "GNU screen's window:\n";
-  int number = 1;
-  for (const std::string& row : Screen()) {
-    char label[16];
-    std::snprintf(label, sizeof label, "%2d|", number++);
-    text += label + row + "\n";
-  }
-  return text;
+  return NumberedRows("GNU screen's window", Screen());
 }
 
 bool ScreenSession::WaitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
                             const std::string& what, std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  for (;;) {
-    if (condition(Screen())) return true;
-    if (Clock::now() > deadline) {
-      std::fprintf(stderr, "timed out waiting for %s\n%s", what.c_str(), DescribeScreen().c_str());
-      return false;
-    }
-    std::this_thread::sleep_for(kPollInterval);
-  }
+  return PollScreen([this] { return Screen(); }, condition, what, timeout,
+                    [this] { return DescribeScreen(); });
 }
 
 }  // namespace lexdrill::e2e

@@ -23,13 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kPollInterval{30};
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 std::string Trim(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r')) {
     text.pop_back();
@@ -53,6 +46,13 @@ std::string Escaped(const std::string& bytes) {
 }
 
 }  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
 
 std::string ShellQuoted(const std::string& text) {
   std::string quoted = "'";
@@ -135,8 +135,7 @@ TmuxSession::~TmuxSession() {
   }
 }
 
-std::string TmuxSession::Tmux(const std::string& arguments) {
-  const std::string command = "tmux -S " + ShellQuoted(socket_) + " " + arguments + " 2>/dev/null";
+std::string CommandOutput(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {};
   std::string output;
@@ -146,6 +145,10 @@ std::string TmuxSession::Tmux(const std::string& arguments) {
     output.append(buffer.data(), n);
   pclose(pipe);
   return output;
+}
+
+std::string TmuxSession::Tmux(const std::string& arguments) {
+  return CommandOutput("tmux -S " + ShellQuoted(socket_) + " " + arguments + " 2>/dev/null");
 }
 
 void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
@@ -264,14 +267,14 @@ CursorState TmuxSession::Cursor() {
 
 int TmuxSession::ProgramPid() {
   // The wrapper shell's child is the drill.
-  const std::string shell = Trim(ReadFile(directory_ + "/shell"));
+  const std::string shell = Trim(ReadWholeFile(directory_ + "/shell"));
   if (shell.empty()) return -1;
   const int parent = std::stoi(shell);
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     // /proc/<pid>/stat: pid (comm) state ppid ...; comm may hold blanks, so start after ')'.
-    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const std::string stat = ReadWholeFile(entry.path().string() + "/stat");
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream fields(stat.substr(close + 1));
@@ -285,20 +288,40 @@ int TmuxSession::ProgramPid() {
 
 char ProcessState(int pid) {
   // /proc/<pid>/stat: pid (comm) state ...; comm may hold blanks, so start after ')'.
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = stat.rfind(')');
   if (close == std::string::npos || close + 2 >= stat.size()) return 0;
   return stat[close + 2];
 }
 
-std::string TmuxSession::DescribeScreen() {
-  std::string text = "screen:\n";
+std::string NumberedRows(const std::string& heading, const std::vector<std::string>& rows) {
+  std::string text = heading + ":\n";
   int number = 1;
-  for (const std::string& row : Screen()) {
+  for (const std::string& row : rows) {
     char label[16];
     std::snprintf(label, sizeof label, "%2d|", number++);
     text += label + row + "\n";
   }
+  return text;
+}
+
+bool PollScreen(const std::function<std::vector<std::string>()>& read,
+                const std::function<bool(const std::vector<std::string>&)>& condition,
+                const std::string& what, std::chrono::milliseconds timeout,
+                const std::function<std::string()>& describe) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition(read())) return true;
+    if (Clock::now() > deadline) {
+      std::fprintf(stderr, "timed out waiting for %s\n%s", what.c_str(), describe().c_str());
+      return false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+std::string TmuxSession::DescribeScreen() {
+  std::string text = NumberedRows("screen", Screen());
   const CursorState cursor = Cursor();
   text += "cursor " + std::to_string(cursor.x) + "," + std::to_string(cursor.y) +
           (cursor.visible ? " visible" : " hidden") + "\n";
@@ -307,15 +330,8 @@ std::string TmuxSession::DescribeScreen() {
 
 bool TmuxSession::WaitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
                           const std::string& what, std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  for (;;) {
-    if (condition(Screen())) return true;
-    if (Clock::now() > deadline) {
-      std::fprintf(stderr, "timed out waiting for %s\n%s", what.c_str(), DescribeScreen().c_str());
-      return false;
-    }
-    std::this_thread::sleep_for(kPollInterval);
-  }
+  return PollScreen([this] { return Screen(); }, condition, what, timeout,
+                    [this] { return DescribeScreen(); });
 }
 
 bool TmuxSession::WaitForRow(int row, const std::string& text) {
@@ -343,7 +359,7 @@ bool TmuxSession::WaitForCursor(int x, int y, bool visible) {
 int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
-    const std::string status = Trim(ReadFile(directory_ + "/status"));
+    const std::string status = Trim(ReadWholeFile(directory_ + "/status"));
     if (!status.empty()) return std::stoi(status);
     if (Clock::now() > deadline) {
       std::fprintf(stderr, "timed out waiting for the program to end\n%s",
@@ -355,7 +371,7 @@ int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
 }
 
 std::string TmuxSession::Contents(const std::string& name) const {
-  return ReadFile(PathOf(name));
+  return ReadWholeFile(PathOf(name));
 }
 
 bool TmuxSession::WaitForContents(const std::string& name, const std::string& bytes) {
@@ -382,8 +398,7 @@ std::string TmuxSession::SettingsNow() {
   return Trim(std::string(buffer, n));
 }
 
-int TmuxSession::PendingInput() {
-  const std::string tty = Trim(Tmux("display-message -p '#{pane_tty}'"));
+int PendingInputOf(const std::string& tty) {
   const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   int pending = -1;
@@ -392,11 +407,15 @@ int TmuxSession::PendingInput() {
   return pending;
 }
 
+int TmuxSession::PendingInput() {
+  return PendingInputOf(Trim(Tmux("display-message -p '#{pane_tty}'")));
+}
+
 std::string TmuxSession::SettingsBefore() {
-  return Trim(ReadFile(directory_ + "/before"));
+  return Trim(ReadWholeFile(directory_ + "/before"));
 }
 std::string TmuxSession::SettingsAfter() {
-  return Trim(ReadFile(directory_ + "/after"));
+  return Trim(ReadWholeFile(directory_ + "/after"));
 }
 
 }  // namespace lexdrill::e2e

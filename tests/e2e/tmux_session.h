@@ -91,6 +91,26 @@ class TmuxSession {
   bool acceptShellNotices_ = false;
 };
 
+// The rows numbered, one a line, under a heading: for failure messages.
+std::string NumberedRows(const std::string& heading, const std::vector<std::string>& rows);
+
+// Reads a screen until condition holds of it, every 30 ms; false after the timeout, with the
+// screen as describe gives it printed as the reason.
+bool PollScreen(const std::function<std::vector<std::string>()>& read,
+                const std::function<bool(const std::vector<std::string>&)>& condition,
+                const std::string& what, std::chrono::milliseconds timeout,
+                const std::function<std::string()>& describe);
+
+// How many typed bytes wait unread in the input queue of a terminal (its path); -1 when it
+// cannot be opened.
+int PendingInputOf(const std::string& tty);
+
+// What a command run by sh writes to its standard output.
+std::string CommandOutput(const std::string& command);
+
+// The whole of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 // Text in single quotes for sh, the quotes in it escaped.
 std::string ShellQuoted(const std::string& text);
 
