@@ -87,6 +87,8 @@ class PtySession {
   std::string SettingsNow() const;
 
   const testing::VtModel& Vt() const { return vt_; }
+  // Answers of the model's are held back still (answerDelay).
+  bool AnswersHeld() const { return !answersHeld_.empty(); }
   // Everything the program wrote to the terminal so far.
   const std::string& Written() const { return written_; }
   std::string OutputFile() const;  // output File: what it holds
