@@ -68,7 +68,7 @@ int GridColumns(const TextScreen& screen) {
   return std::clamp(screen.geometry.columns, 1, kMaxScreenColumns);
 }
 
-TerminalSize Sanitized(TerminalSize size) {
+platform::ScreenSize Sanitized(platform::ScreenSize size) {
   return {std::max(size.rows, 1), std::max(size.columns, 1)};
 }
 
@@ -959,8 +959,8 @@ bool EraseFirstMayWin(const FrameInput& in, std::size_t best) {
 
 }  // namespace
 
-void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, TerminalSize size, bool utf8,
-                      std::string& out) {
+void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, platform::ScreenSize size,
+                      bool utf8, std::string& out) {
   shown.size = Sanitized(size);
   shown.utf8 = utf8;
   shown.viewTop = 1;
@@ -1033,7 +1033,7 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
   shown.style = best.cursor.style;
 }
 
-void InvalidateShown(ShownScreen& shown, TerminalSize size) {
+void InvalidateShown(ShownScreen& shown, platform::ScreenSize size) {
   shown.size = Sanitized(size);
   shown.valid = false;
 }

@@ -13,6 +13,7 @@
 #include "models/key_code.h"
 #include "models/line_edit.h"
 #include "models/text_screen.h"
+#include "platform/screen_size.h"
 #include "support/vt_model.h"
 
 namespace lexdrill {
@@ -25,12 +26,19 @@ using testing::VtCellAt;
 using testing::VtModel;
 using testing::VtRowText;
 
+// The terminals beside the standard 80x25 one: larger, with fewer rows, narrower.
+constexpr platform::ScreenSize kLargerTerminal{30, 100};
+constexpr platform::ScreenSize kSmallerTerminal{20, kWideColumns};
+constexpr platform::ScreenSize kNarrowerTerminal{kStandardRows, 60};
+// The text window's rows on the standard screen: the key line has the last one.
+constexpr int kWindowRows = kStandardRows - 1;
+
 constexpr std::string_view kGreyOnBlack = "\x1b[0;37;40m";
 constexpr std::string_view kEraseScreen = "\x1b[2J";
 
 // How a take-over for the 80x25 grid starts: a terminal the grid covers is erased in the grid's
 // colours; a larger one in its own, so that what lies beside the grid keeps them.
-std::string TakeOverStart(TerminalSize size) {
+std::string TakeOverStart(platform::ScreenSize size) {
   if (size.rows <= 25 && size.columns <= 80) return std::string(kGreyOnBlack) + "\x1b[H\x1b[2J";
   return "\x1b[0m\x1b[H\x1b[2J";
 }
@@ -73,7 +81,7 @@ struct Rig {
   bool utf8;
   std::vector<std::string> frames;
 
-  explicit Rig(TerminalSize size, bool glyphsAsUtf8 = true, Tty tty = {},
+  explicit Rig(platform::ScreenSize size, bool glyphsAsUtf8 = true, Tty tty = {},
                vt::CursorDialect dialect = vt::CursorDialect::Decscusr)
       : vt(MakeVtModel(size.rows, size.columns)), utf8(glyphsAsUtf8) {
     vt.lineFeedReturns = tty.lineFeedReturns;
@@ -81,7 +89,7 @@ struct Rig {
     vt.ttyColumn = 37;  // whatever the shell's prompt left
     shown.lineFeedReturns = tty.known && tty.lineFeedReturns;
     shown.dialect = dialect;
-    ScreenSetup(screen, {80, 25}, 1, 1);
+    ScreenSetup(screen, kStandardScreen, 1, 1);
     FillWithEarlierOutput(vt);
     std::string out;
     TakeOverTerminal(screen, shown, size, utf8, out);
@@ -288,7 +296,7 @@ const std::vector<Step>& Session() {
 
 struct TerminalCase {
   const char* name;
-  TerminalSize size;
+  platform::ScreenSize size;
   bool utf8;
   Tty tty;
 };
@@ -346,13 +354,13 @@ TEST_P(ScreenFrameSession, RandomChangesKeepTheTerminalShowingTheGrid) {
       }
       PutTypeAhead(session);
     } else if (choice < 45) {
-      MoveCursorTo(screen, pick(1, 24), pick(1, 81));
+      MoveCursorTo(screen, pick(1, kWindowRows), pick(1, kWideColumns + 1));
       PutRun(screen, std::string(static_cast<std::size_t>(pick(1, 90)),
                                  letters[static_cast<std::size_t>(pick(0, 13))]));
     } else if (choice < 55) {
       PutRun(screen, "\r" + std::string(static_cast<std::size_t>(pick(0, 30)), 'r') + "\r");
     } else if (choice < 62) {
-      CellAt(screen, pick(1, 25), pick(1, 80)) = {
+      CellAt(screen, pick(1, kStandardRows), pick(1, kWideColumns)) = {
           static_cast<std::uint8_t>(pick(0, 255)),
           static_cast<std::uint8_t>(pick(0, 3) == 0 ? pick(0, 255) : kPrintAttribute)};
     } else if (choice < 66) {
@@ -362,7 +370,7 @@ TEST_P(ScreenFrameSession, RandomChangesKeepTheTerminalShowingTheGrid) {
     } else if (choice < 75) {
       BeginLine(session, screen, true, true);
     } else if (choice < 85) {
-      MoveCursorTo(screen, pick(1, 25), pick(1, 81));
+      MoveCursorTo(screen, pick(1, kStandardRows), pick(1, kWideColumns + 1));
     }
     ShowCursor(screen, pick(0, 4) == 0 ? CursorShape::Hidden : WaitingCursor(session));
     rig.Frame();
@@ -379,26 +387,26 @@ constexpr Tty kReturnsKnown{true, true, false};
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, ScreenFrameSession,
-    ::testing::Values(TerminalCase{"Exact80x25", {25, 80}, true, {}},
-                      TerminalCase{"Larger100x30", {30, 100}, true, {}},
-                      TerminalCase{"Smaller80x20", {20, 80}, true, {}},
-                      TerminalCase{"Narrower60x25", {25, 60}, true, {}},
-                      TerminalCase{"AsciiFallback", {25, 80}, false, {}},
-                      TerminalCase{"LineFeedAsCrLf", {25, 80}, true, kReturns},
-                      TerminalCase{"LineFeedAsCrLfKnown", {25, 80}, true, kReturnsKnown},
-                      TerminalCase{"LargerLineFeedAsCrLf", {30, 100}, true, kReturns},
-                      TerminalCase{"LargerLineFeedAsCrLfKnown", {30, 100}, true, kReturnsKnown},
-                      TerminalCase{"TabsExpanded", {25, 80}, true, {false, false, true}},
-                      TerminalCase{
-                          "TabsExpandedLineFeedKnown", {25, 80}, true, {true, true, true}}),
+    ::testing::Values(
+        TerminalCase{"Exact80x25", kStandardScreen, true, {}},
+        TerminalCase{"Larger100x30", kLargerTerminal, true, {}},
+        TerminalCase{"Smaller80x20", kSmallerTerminal, true, {}},
+        TerminalCase{"Narrower60x25", kNarrowerTerminal, true, {}},
+        TerminalCase{"AsciiFallback", kStandardScreen, false, {}},
+        TerminalCase{"LineFeedAsCrLf", kStandardScreen, true, kReturns},
+        TerminalCase{"LineFeedAsCrLfKnown", kStandardScreen, true, kReturnsKnown},
+        TerminalCase{"LargerLineFeedAsCrLf", kLargerTerminal, true, kReturns},
+        TerminalCase{"LargerLineFeedAsCrLfKnown", kLargerTerminal, true, kReturnsKnown},
+        TerminalCase{"TabsExpanded", kStandardScreen, true, {false, false, true}},
+        TerminalCase{"TabsExpandedLineFeedKnown", kStandardScreen, true, {true, true, true}}),
     [](const ::testing::TestParamInfo<TerminalCase>& test) { return test.param.name; });
 
 // A tty that expands tabs counts DECSC's "7" as a column: the cursor is not saved where a tab
 // after it counts on a CR before it.
 TEST(ScreenFrame, ATabAfterTheCursorsPlaceKeepsItsCountWhereTheTtyExpandsTabs) {
-  Rig rig({25, 80}, true, {false, false, true});
+  Rig rig(kStandardScreen, true, {false, false, true});
   ToggleKeyLine(rig.screen);
-  MoveCursorTo(rig.screen, 25, 10);  // after the "2"
+  MoveCursorTo(rig.screen, kStandardRows, 10);  // on the key line, after the "2"
   ShowCursor(rig.screen, CursorShape::Overwrite);
   const std::string frame = rig.Frame();
   EXPECT_NE(frame.find('\t'), std::string::npos);
@@ -406,10 +414,10 @@ TEST(ScreenFrame, ATabAfterTheCursorsPlaceKeepsItsCountWhereTheTtyExpandsTabs) {
 }
 
 TEST(ScreenFrame, TakeOverBlanksTheTerminalOnceAndPaintsTheGridArea) {
-  for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
+  for (const platform::ScreenSize size : {kStandardScreen, kLargerTerminal}) {
     SCOPED_TRACE(size.columns);
     TextScreen screen;
-    ScreenSetup(screen, {80, 25}, 1, 1);
+    ScreenSetup(screen, kStandardScreen, 1, 1);
     ShownScreen shown;
     std::string out;
     TakeOverTerminal(screen, shown, size, true, out);
@@ -431,7 +439,7 @@ TEST(ScreenFrame, TakeOverBlanksTheTerminalOnceAndPaintsTheGridArea) {
     const VtCell greyBlank{U' ', 7, 0, false, false};
     for (int row = 1; row <= size.rows; ++row) {
       for (int column = 1; column <= size.columns; ++column) {
-        const bool inGrid = row <= 25 && column <= 80;
+        const bool inGrid = row <= kStandardRows && column <= kWideColumns;
         ASSERT_EQ(VtCellAt(vt, row, column), inGrid ? greyBlank : VtCell{}) << row << "," << column;
       }
     }
@@ -440,7 +448,7 @@ TEST(ScreenFrame, TakeOverBlanksTheTerminalOnceAndPaintsTheGridArea) {
 
 // A rig on an 80x25 terminal showing a question, with the cursor after it.
 Rig AskedRig(std::string_view question) {
-  Rig rig({25, 80});
+  Rig rig(kStandardScreen);
   ClearTextWindow(rig.screen);
   PutRun(rig.screen, question);
   ShowCursor(rig.screen, CursorShape::Overwrite);
@@ -491,7 +499,7 @@ TEST(ScreenFrame, FortyCharactersTypedOneFrameEachCostFortyBytes) {
 
 TEST(ScreenFrame, ClearAndAShortQuestionCostFewBytesBeyondTheText) {
   Rig rig = AskedRig("");
-  for (int i = 0; i < 24; ++i) {
+  for (int i = 0; i < kWindowRows; ++i) {
     MoveCursorTo(rig.screen, i + 1, 1);
     PutRun(rig.screen, std::string(79, static_cast<char>('a' + i % 26)));
   }
@@ -526,12 +534,12 @@ TEST(ScreenFrame, RowsErasedBelowAFullRowKeepItsLastCell) {
 // Terminals differ in whether ESC[2J ends a wait to wrap: after it the frame does not count on
 // the next glyph wrapping, on a terminal narrower than the grid too.
 TEST(ScreenFrame, AnEraseAfterTheLastColumnEndsTheWaitToWrap) {
-  for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{25, 60}}) {
+  for (const platform::ScreenSize size : {kStandardScreen, kNarrowerTerminal}) {
     SCOPED_TRACE(size.columns);
     Rig rig(size);
     HideCursor(rig.screen);
     rig.Frame();
-    MoveCursorTo(rig.screen, 24, 1);
+    MoveCursorTo(rig.screen, kWindowRows, 1);
     PutRun(rig.screen, std::string(static_cast<std::size_t>(size.columns), 'w'));
     rig.Frame();
     ClearTextWindow(rig.screen);
@@ -542,7 +550,7 @@ TEST(ScreenFrame, AnEraseAfterTheLastColumnEndsTheWaitToWrap) {
 }
 
 TEST(ScreenFrame, ScrollIsReplayedInsteadOfRedrawn) {
-  for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
+  for (const platform::ScreenSize size : {kStandardScreen, kLargerTerminal}) {
     SCOPED_TRACE(size.columns);
     Rig rig(size);
     ClearTextWindow(rig.screen);
@@ -640,7 +648,7 @@ TEST(ScreenFrame, EditsInTheMiddleOfALineShiftTheRestOfIt) {
       {"a character inserted beside an equal one", line.substr(0, kEdit) + "J" + line.substr(kEdit),
        kEdit + 1, kEdit + 1, 4},
   };
-  for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
+  for (const platform::ScreenSize size : {kStandardScreen, kLargerTerminal}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(size.columns) + " columns, " + c.name);
       Rig rig(size);
@@ -658,7 +666,7 @@ TEST(ScreenFrame, EditsInTheMiddleOfALineShiftTheRestOfIt) {
       ShowCursor(rig.screen, CursorShape::Insert);
       const std::string frame = rig.Frame();
       ExpectShowsGrid(rig);
-      if (size.columns == 80) {
+      if (size.columns == kWideColumns) {
         EXPECT_LE(frame.size(), c.maxBytes) << frame;
       }
     }
@@ -679,7 +687,7 @@ struct EditRig {
   EditSession session;
 
   explicit EditRig(Tty tty, std::string_view question = "What is 'dog'? ")
-      : rig({25, 80}, true, tty) {
+      : rig(kStandardScreen, true, tty) {
     ClearTextWindow(rig.screen);
     PutRun(rig.screen, question);
     BeginLine(session, rig.screen, true, true);
@@ -771,7 +779,7 @@ TEST(ScreenFrame, KeyLineTabStops) {
     EXPECT_EQ(edit.rig.vt.tabStops[11], true);
     edit.Keys({Typed(0x14)});
     ExpectShowsGrid(edit.rig);
-    for (int column = 2; column <= 80; ++column) {
+    for (int column = 2; column <= kWideColumns; ++column) {
       EXPECT_EQ(edit.rig.vt.tabStops[static_cast<std::size_t>(column)], column % 8 == 1)
           << "tab stop at column " << column;
     }
@@ -886,7 +894,7 @@ TEST(ScreenFrame, TheLinuxConsoleGetsItsOwnCursorSizes) {
   EXPECT_EQ(vt::CursorDialectFor("screen"), vt::CursorDialect::Decscusr);
   EXPECT_EQ(vt::CursorDialectFor(nullptr), vt::CursorDialect::Decscusr);
 
-  Rig rig({25, 80}, true, {}, vt::CursorDialect::LinuxConsole);
+  Rig rig(kStandardScreen, true, {}, vt::CursorDialect::LinuxConsole);
   PutRun(rig.screen, "Word? ");
   struct Case {
     CursorShape shape;
@@ -919,7 +927,7 @@ TEST(ScreenFrame, TheLinuxConsoleGetsItsOwnCursorSizes) {
 TEST(ScreenFrame, NoCellByteReachesTheTerminalAsAControlByte) {
   for (const bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
-    Rig rig({25, 80}, utf8);
+    Rig rig(kStandardScreen, utf8);
     ClearTextWindow(rig.screen);
     for (int b = 0; b < 256; ++b) {
       ScreenCell& cell = CellAt(rig.screen, 1 + b / 64, 1 + b % 64);
@@ -933,7 +941,7 @@ TEST(ScreenFrame, NoCellByteReachesTheTerminalAsAControlByte) {
       CellAt(rig.screen, 6 + b / 64, 2 + b % 64) = CellAt(rig.screen, 1 + b / 64, 1 + b % 64);
     }
     rig.Frame();
-    InvalidateShown(rig.shown, {25, 80});
+    InvalidateShown(rig.shown, kStandardScreen);
     rig.Frame();
     for (const std::string& frame : rig.frames) {
       for (const char c : frame) {
@@ -952,10 +960,11 @@ TEST(ScreenFrame, NoCellByteReachesTheTerminalAsAControlByte) {
 TEST(ScreenFrame, InvalidatedShownRedrawsEverything) {
   struct Case {
     const char* name;
-    TerminalSize after;
+    platform::ScreenSize after;
   };
-  const std::vector<Case> cases = {
-      {"continued", {25, 80}}, {"resized larger", {30, 100}}, {"resized smaller", {20, 80}}};
+  const std::vector<Case> cases = {{"continued", kStandardScreen},
+                                   {"resized larger", kLargerTerminal},
+                                   {"resized smaller", kSmallerTerminal}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig = AskedRig("What is 'cat'? ");
@@ -975,7 +984,7 @@ TEST(ScreenFrame, InvalidatedShownRedrawsEverything) {
 }
 
 TEST(ScreenFrame, SmallerTerminalKeepsTheCursorRowInView) {
-  Rig rig({20, 80});
+  Rig rig(kSmallerTerminal);
   struct Case {
     int row;
     int viewTop;
@@ -987,7 +996,7 @@ TEST(ScreenFrame, SmallerTerminalKeepsTheCursorRowInView) {
   const std::vector<Case> cases = {{20, 1, kAny}, {22, 3, 50},  {10, 3, kAny},
                                    {25, 6, 50},   {2, 2, kAny}, {1, 1, kAny}};
   ClearTextWindow(rig.screen);
-  for (int row = 1; row <= 24; ++row) {
+  for (int row = 1; row <= kWindowRows; ++row) {
     MoveCursorTo(rig.screen, row, 1);
     PutRun(rig.screen, "row " + std::to_string(row));
   }
@@ -1002,7 +1011,7 @@ TEST(ScreenFrame, SmallerTerminalKeepsTheCursorRowInView) {
 }
 
 TEST(ScreenFrame, AttributesOtherThanGreyOnBlackShowInTheirColours) {
-  Rig rig({25, 80});
+  Rig rig(kStandardScreen);
   ClearTextWindow(rig.screen);
   PutRun(rig.screen, "abc");
   CellAt(rig.screen, 1, 2).attribute = 0x1E;  // yellow on blue
@@ -1068,7 +1077,7 @@ TEST(ScreenFrame, HandBackLeavesTheCursorVisibleWhereOutputEnded) {
     EXPECT_EQ(cut.vt.cursorStyle, 0);
     EXPECT_EQ(cut.vt.pen, VtCell{});
     EXPECT_EQ(cut.vt.scrollTop, 1);
-    EXPECT_EQ(cut.vt.scrollBottom, 25);
+    EXPECT_EQ(cut.vt.scrollBottom, kStandardRows);
     EXPECT_EQ(cut.vt.cursorRow, c.terminalRow);
     EXPECT_EQ(cut.vt.cursorColumn, c.terminalColumn);
   }
