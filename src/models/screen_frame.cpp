@@ -122,9 +122,10 @@ std::string CursorPositionBytes(int row, int column) {
   return s;
 }
 
-std::string CountedBytes(int count, char final) {
+// The bytes of a sequence with one count, as one of vt's Append functions makes them.
+std::string SequenceBytes(void (*append)(std::string&, int), int count) {
   std::string s;
-  vt::AppendCounted(s, count, final);
+  append(s, count);
   return s;
 }
 
@@ -271,16 +272,16 @@ std::string Horizontal(const FrameWriter& w, const TerminalState& s, int row, in
                        bool inStep) {
   if (to == from) return {};
   if (to > from) {
-    std::string best = CountedBytes(to - from, 'C');
+    std::string best = SequenceBytes(vt::AppendCursorForward, to - from);
     if (TabsReach(w, s, row, from, to, inStep)) {
       const int tabs = (to - 1) / kTabWidth - (from - 1) / kTabWidth;
       KeepShorter(best, std::string(static_cast<std::size_t>(tabs), '\t'));
     }
     return best;
   }
-  std::string best = CountedBytes(from - to, 'D');
+  std::string best = SequenceBytes(vt::AppendCursorBack, from - to);
   KeepShorter(best, std::string(static_cast<std::size_t>(from - to), '\b'));
-  KeepShorter(best, CountedBytes(to, 'G'));
+  KeepShorter(best, SequenceBytes(vt::AppendCursorToColumn, to));
   KeepShorter(best, "\r" + Horizontal(w, s, row, 1, to, true));
   return best;
 }
@@ -304,11 +305,11 @@ std::string MoveBytes(const FrameWriter& w, const TerminalState& s, int row, int
     down += Horizontal(w, s, row, 1, column, w.shown.lineFeedReturns || !startsRow || InStep(s));
     KeepShorter(best, std::move(down));
     if (!waiting) {
-      KeepShorter(best,
-                  CountedBytes(row - s.row, 'B') + Horizontal(w, s, row, s.column, column, false));
+      KeepShorter(best, SequenceBytes(vt::AppendCursorDown, row - s.row) +
+                            Horizontal(w, s, row, s.column, column, false));
     }
   } else {
-    const std::string up = CountedBytes(s.row - row, 'A');
+    const std::string up = SequenceBytes(vt::AppendCursorUp, s.row - row);
     KeepShorter(best, waiting ? "\r" + up + Horizontal(w, s, row, 1, column, false)
                               : up + Horizontal(w, s, row, s.column, column, false));
   }
@@ -386,7 +387,7 @@ void EraseTail(FrameWriter& w, int row, int first, int last) {
   BringTo(w, row, first, false);
   SetAttribute(w, kClearAttribute);
   const int count = last - first + 1;
-  std::string erase = CountedBytes(count, 'X');
+  std::string erase = SequenceBytes(vt::AppendEraseCharacters, count);
   int erasedTo = last;
   if (w.extent.columns == w.extent.terminalColumns &&
       erase.size() >= vt::kEraseToRightEdge.size()) {
@@ -460,7 +461,7 @@ bool ShiftMatches(const FrameWriter& w, int row, int column, int count, bool ins
 void ShiftRow(FrameWriter& w, int row, int column, int count, bool insert) {
   BringTo(w, row, column, false);
   SetAttribute(w, kClearAttribute);
-  Emit(w, CountedBytes(count, insert ? '@' : 'P'));
+  Emit(w, SequenceBytes(insert ? vt::AppendInsertCharacters : vt::AppendDeleteCharacters, count));
   const auto at = w.row.begin() + column - 1;
   const auto end = w.row.begin() + w.extent.columns;
   if (insert) {
@@ -487,10 +488,10 @@ void StartRowInStep(FrameWriter& w, int row) {
 // sequences began in the frame's bytes.
 void ForgetWaitAfterSequences(FrameWriter& w, std::size_t from) {
   if (!WaitingToWrap(w, w.state)) return;
-  for (std::size_t at = w.out.find('\x1b', from); at != std::string::npos;
-       at = w.out.find('\x1b', at + 1)) {
-    const std::size_t final = w.out.find_first_not_of("[0123456789;?", at + 1);
-    if (final == std::string::npos || w.out[final] != 'm') {
+  const std::string_view bytes = w.out;
+  for (std::size_t at = bytes.find('\x1b', from); at != std::string_view::npos;
+       at = bytes.find('\x1b', at + 1)) {
+    if (!vt::IsAttributeSequence(bytes.substr(at))) {
       w.state.row = 0;
       w.state.column = 0;
       return;
@@ -665,7 +666,7 @@ int ViewTopFor(const TextScreen& screen, const ShownScreen& shown) {
 void AppendTabStops(int terminalColumns, std::string& out) {
   out += vt::kClearTabStops;
   for (int column = 1 + kTabWidth; column <= terminalColumns; column += kTabWidth) {
-    vt::AppendCounted(out, kTabWidth, 'C');
+    vt::AppendCursorForward(out, kTabWidth);
     out += vt::kSetTabStop;
   }
   out += '\r';
@@ -693,7 +694,7 @@ void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& ou
     vt::AppendAttribute(out, kClearAttribute);
     for (int row = 1; row <= extent.rows; ++row) {
       if (row > 1) out += '\n';
-      vt::AppendCounted(out, extent.columns, 'X');
+      vt::AppendEraseCharacters(out, extent.columns);
     }
     shown.cursorRow = extent.rows;
   }
