@@ -10,6 +10,7 @@
 
 #include "models/code_page.h"
 #include "models/key_code.h"
+#include "models/vt_sequences.h"
 
 namespace lexdrill {
 namespace {
@@ -157,15 +158,10 @@ struct Step {
   bool complete;
 };
 
-bool IsParameter(std::uint8_t b) {
-  return b >= 0x30 && b <= 0x3F;
-}
-bool IsIntermediate(std::uint8_t b) {
-  return b >= 0x20 && b <= 0x2F;
-}
-bool IsFinal(std::uint8_t b) {
-  return b >= 0x40 && b <= 0x7E;
-}
+using vt::IsFinalByte;
+using vt::IsIntermediateByte;
+using vt::IsParameterByte;
+
 bool IsContinuation(std::uint8_t b) {
   return b >= 0x80 && b <= 0xBF;
 }
@@ -242,17 +238,17 @@ std::optional<CsiParameters> ParseParameters(std::span<const std::uint8_t> bytes
 Step ControlSequence(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > 2 && bytes[2] == '[') {
     if (bytes.size() == 3) return {kUnknownKey, 3, false};
-    if (!IsFinal(bytes[3])) return {kUnknownKey, 3, true};
+    if (!IsFinalByte(bytes[3])) return {kUnknownKey, 3, true};
     return {SequenceKeyOf(Introducer::kLinuxConsole, 1, bytes[3], kNoModifier), 4, true};
   }
   std::size_t i = 2;
-  while (i < bytes.size() && IsParameter(bytes[i]))
+  while (i < bytes.size() && IsParameterByte(bytes[i]))
     ++i;
   const std::size_t parametersEnd = i;
-  while (i < bytes.size() && IsIntermediate(bytes[i]))
+  while (i < bytes.size() && IsIntermediateByte(bytes[i]))
     ++i;
   if (i == bytes.size()) return {kUnknownKey, i, false};
-  if (!IsFinal(bytes[i])) return {kUnknownKey, i, true};
+  if (!IsFinalByte(bytes[i])) return {kUnknownKey, i, true};
   const std::optional<CsiParameters> parameters =
       ParseParameters(bytes.subspan(2, parametersEnd - 2));
   // No key is written with intermediate bytes.
@@ -264,7 +260,7 @@ Step ControlSequence(std::span<const std::uint8_t> bytes) {
 // bytes starts with ESC O.
 Step SingleShift(std::span<const std::uint8_t> bytes) {
   if (bytes.size() == 2) return {kUnknownKey, 2, false};
-  if (!IsFinal(bytes[2])) return {kUnknownKey, 2, true};
+  if (!IsFinalByte(bytes[2])) return {kUnknownKey, 2, true};
   return {SequenceKeyOf(Introducer::kSs3, 1, bytes[2], kNoModifier), 3, true};
 }
 
@@ -308,9 +304,9 @@ void FeedBytes(KeyDecoder& decoder, std::span<const std::uint8_t> bytes) {
   decoder.waited = {};
   for (const std::uint8_t b : bytes) {
     if (decoder.skipping) {
-      if (IsParameter(b) || IsIntermediate(b)) continue;
+      if (IsParameterByte(b) || IsIntermediateByte(b)) continue;
       decoder.skipping = false;
-      if (IsFinal(b)) continue;
+      if (IsFinalByte(b)) continue;
     }
     if (decoder.count == decoder.pending.size()) return;
     decoder.pending[decoder.count++] = b;

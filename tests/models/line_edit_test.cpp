@@ -71,7 +71,7 @@ struct Editor {
 
   explicit Editor(std::string_view prompt = "? ", int row = 1, bool echoOn = true,
                   bool outputOnConsole = true) {
-    ScreenSetup(screen, {80, 25}, row, 1);
+    ScreenSetup(screen, kStandardScreen, row, 1);
     PutRun(screen, prompt);
     BeginLine(session, screen, echoOn, outputOnConsole);
   }
