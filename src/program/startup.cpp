@@ -68,7 +68,7 @@ void StartUp(char** environment) {
   // 1. The operating system's version.
   switch (CheckSystemVersion(platform::QuerySystemVersion())) {
     case VersionVerdict::EndAtOnce:
-      platform::EndProcess(0);
+      platform::EndProcess(exit_code::kNormal);
     case VersionVerdict::TooOld:
       StartupLayerError(4);
     case VersionVerdict::Run:
