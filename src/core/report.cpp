@@ -27,7 +27,7 @@ void WriteHex(char* out, std::uint16_t value) {
 
 std::string_view MessageText(std::uint16_t number) {
   if (const std::optional<std::string_view> text = LookUpMessage(number)) return *text;
-  return *LookUpMessage(0xFF);
+  return *LookUpMessage(error::kUnprintable);
 }
 
 void ComposeReport(std::uint16_t number, CodeAddress at, Report& report) {
