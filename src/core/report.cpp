@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/line_end.h"
 #include "core/message_table.h"
 
 namespace lexdrill {
@@ -58,7 +59,7 @@ std::string ReportBytes(const Report& report) {
   std::string bytes;
   for (int i = 0; i < report.count; ++i) {
     if (report.pieces[i].lineEnd) {
-      bytes += "\r\n";
+      bytes += kLineEnd;
     } else {
       bytes += report.pieces[i].text;
     }

@@ -25,9 +25,12 @@ struct ByteKey {
 };
 constexpr std::array kByteKeys{
     ByteKey{0x00, kNulKey},  // Ctrl+Space: not {0, 0}, which is Ctrl+Break
-    ByteKey{0x08, kBackspaceKey}, ByteKey{0x7F, kBackspaceKey},  // the erase character of most
-                                                                 // terminals
-    ByteKey{0x09, kTabKey},       ByteKey{0x0D, kEnterKey},     ByteKey{kEsc, kEscKey},
+    ByteKey{0x08, kBackspaceKey},
+    ByteKey{0x7F, kBackspaceKey},  // the erase character of most
+                                   // terminals
+    ByteKey{0x09, kTabKey},
+    ByteKey{0x0D, kEnterKey},
+    ByteKey{kEsc, kEscKey},
 };
 
 enum class Introducer : std::uint8_t {

@@ -8,6 +8,7 @@
 #include "console/keyboard.h"
 #include "console/screen_host.h"
 #include "core/errors.h"
+#include "core/line_end.h"
 #include "core/run_state.h"
 #include "core/single.h"
 #include "core/string_value.h"
@@ -25,8 +26,7 @@ namespace {
 // Writes the NO87 value and CR LF as the first bytes of the output.
 void WriteNo87(const char* value) {
   DirectOutputText(value);
-  DirectOutputByte(0x0D);
-  DirectOutputByte(0x0A);
+  DirectOutputText(kLineEnd);
 }
 
 }  // namespace
