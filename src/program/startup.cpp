@@ -37,6 +37,17 @@ VersionVerdict CheckSystemVersion(platform::SystemVersion version) {
   return VersionVerdict::Run;
 }
 
+void EndIfSystemTooOld(platform::SystemVersion version) {
+  switch (CheckSystemVersion(version)) {
+    case VersionVerdict::EndAtOnce:
+      platform::EndProcess(exit_code::kNormal);
+    case VersionVerdict::TooOld:
+      StartupLayerError(4);
+    case VersionVerdict::Run:
+      break;
+  }
+}
+
 const char* FindEntry(char** environment, std::string_view name) {
   for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
     if (std::strncmp(*entry, name.data(), name.size()) == 0) return *entry + name.size();
@@ -66,14 +77,7 @@ void StartUp(char** environment) {
   // pipe does not end the run, not even at the version report of step 1 or the NO87 value.
   platform::InstallQuietInterrupt();
   // 1. The operating system's version.
-  switch (CheckSystemVersion(platform::QuerySystemVersion())) {
-    case VersionVerdict::EndAtOnce:
-      platform::EndProcess(exit_code::kNormal);
-    case VersionVerdict::TooOld:
-      StartupLayerError(4);
-    case VersionVerdict::Run:
-      break;
-  }
+  EndIfSystemTooOld(platform::QuerySystemVersion());
   // 2. Memory: nothing to arrange; the data lives in the program's own fixed areas.
   // 3. The drill's variables are cleared where they are made (step 15).
   // 4. Nothing for the start-up layer to record: no fault handler is taken over (step 7).
