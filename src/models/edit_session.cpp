@@ -1,4 +1,4 @@
-#include "models/line_edit.h"
+#include "models/edit_session.h"
 
 #include <algorithm>
 #include <span>
