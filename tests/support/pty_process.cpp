@@ -76,8 +76,7 @@ Terminal OpenTerminal(int rows, int columns) {
     close(master);
     return terminal;
   }
-  const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0,
-                     0};
+  const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
   ioctl(master, TIOCSWINSZ, &size);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   terminal.master = master;
