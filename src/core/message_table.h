@@ -9,11 +9,11 @@
 
 // Every message number the run-time knows, each beside its text, in the block's order: the
 // one table that both the names below and the stored block are made from. A row is one of
-//   ERROR(name, n, text)      run-time error n (the bare number RaiseError takes, error::name),
-//                             stored as entry 1000h + n;
-//   NO_TEXT(name, n)          run-time error n without an entry (it reports as error 255 does);
+//   ERROR(name, n, text)         run-time error n (the bare number RaiseError takes, named
+//                                error::name), stored as entry 1000h + n;
+//   NO_TEXT(name, n)             run-time error n without an entry (it reports as 255 does);
 //   MESSAGE(name, number, text)  any other entry, by its full number (message::name);
-//   TEXT(number, text)        an entry that no code names.
+//   TEXT(number, text)           an entry that no code names.
 // Within a macro only /* */ comments can stand.
 #define LEXDRILL_MESSAGE_TABLE(ERROR, NO_TEXT, MESSAGE, TEXT)        \
   ERROR(kSyntax, 2, "Syntax error")                                  \

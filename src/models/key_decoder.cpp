@@ -24,13 +24,12 @@ struct ByteKey {
   KeyCode key;
 };
 constexpr std::array kByteKeys{
-    ByteKey{0x00, kNulKey},  // Ctrl+Space: not {0, 0}, which is Ctrl+Break
-    ByteKey{0x08, kBackspaceKey},
-    ByteKey{0x7F, kBackspaceKey},  // the erase character of most
-                                   // terminals
-    ByteKey{0x09, kTabKey},
-    ByteKey{0x0D, kEnterKey},
-    ByteKey{kEsc, kEscKey},
+    ByteKey{0x00, kNulKey},        // Ctrl+Space: not {0, 0}, which is Ctrl+Break
+    ByteKey{0x08, kBackspaceKey},  // Backspace
+    ByteKey{0x7F, kBackspaceKey},  // Backspace, as the erase character of most terminals
+    ByteKey{0x09, kTabKey},        // Tab
+    ByteKey{0x0D, kEnterKey},      // Enter
+    ByteKey{kEsc, kEscKey},        // Esc
 };
 
 enum class Introducer : std::uint8_t {
