@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "models/edit_session.h"
 #include "models/key_code.h"
-#include "models/line_edit.h"
 #include "models/screen_frame.h"
 #include "models/text_screen.h"
 

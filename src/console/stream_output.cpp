@@ -1,5 +1,6 @@
 #include "console/stream_output.h"
 
+#include "core/line_end.h"
 #include "platform/byte_io.h"
 
 namespace lexdrill {
@@ -30,8 +31,8 @@ std::uint8_t StreamOutput::CurrentColumn() const {
 
 void StreamOutput::PutChar(std::uint8_t byte) {
   if (byte == 0x0D || byte == 0x0A) {
-    platform::WriteByte(fd, 0x0D);
-    platform::WriteByte(fd, 0x0A);
+    for (const char c : kLineEnd)
+      platform::WriteByte(fd, static_cast<std::uint8_t>(c));
   } else {
     platform::WriteByte(fd, byte);
   }

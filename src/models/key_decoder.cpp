@@ -16,7 +16,6 @@ namespace lexdrill {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr KeyCode kEscKey{0x1B, 0x01};
 constexpr KeyCode kUnknownKey{0, scan::kUnknown};
 
 // Single bytes that are keys with a scan code of their own; every other byte is a plain
@@ -26,12 +25,12 @@ struct ByteKey {
   KeyCode key;
 };
 constexpr std::array kByteKeys{
-    ByteKey{0x00, kNulKey},       // Ctrl+Space: not {0, 0}, which is Ctrl+Break
-    ByteKey{0x08, {0x08, 0x0E}},  // Backspace
-    ByteKey{0x7F, {0x08, 0x0E}},  // Backspace, as the erase character of most terminals
-    ByteKey{0x09, {0x09, 0x0F}},  // Tab
-    ByteKey{0x0D, {0x0D, 0x1C}},  // Enter
-    ByteKey{kEsc, kEscKey},
+    ByteKey{0x00, kNulKey},        // Ctrl+Space: not {0, 0}, which is Ctrl+Break
+    ByteKey{0x08, kBackspaceKey},  // Backspace
+    ByteKey{0x7F, kBackspaceKey},  // Backspace, as the erase character of most terminals
+    ByteKey{0x09, kTabKey},        // Tab
+    ByteKey{0x0D, kEnterKey},      // Enter
+    ByteKey{kEsc, kEscKey},        // Esc
 };
 
 enum class Introducer : std::uint8_t {

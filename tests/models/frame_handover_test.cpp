@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "models/edit_session.h"
 #include "models/key_code.h"
-#include "models/line_edit.h"
 #include "models/screen_frame.h"
 #include "models/text_screen.h"
 #include "models/vt_sequences.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "models/code_page.h"
+#include "models/edit_session.h"
 #include "models/key_code.h"
-#include "models/line_edit.h"
 #include "models/screen_frame.h"
 #include "models/text_screen.h"
 #include "models/vt_sequences.h"

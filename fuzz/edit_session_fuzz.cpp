@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
+#include "models/edit_session.h"
 #include "models/key_code.h"
-#include "models/line_edit.h"
 #include "models/text_screen.h"
 
 namespace lexdrill {
