@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "models/edit_session.h"
 #include "models/key_code.h"
-#include "models/line_edit.h"
 #include "models/screen_frame.h"
 #include "models/text_screen.h"
 
@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: frame_cost end|middle [keys]\n");
     return 2;
   }
-  ScreenSetup(bench.screen, {80, 25}, 1, 1);
-  TakeOverTerminal(bench.screen, bench.shown, {25, 80}, true, bench.frame);
+  ScreenSetup(bench.screen, kStandardScreen, 1, 1);
+  TakeOverTerminal(bench.screen, bench.shown, kStandardScreen, true, bench.frame);
   ClearTextWindow(bench.screen);
   PutRun(bench.screen, "What is 'dog'? ");
   BeginLine(bench.session, bench.screen, true, true);

@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,8 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+
+#include "support/pty_process.h"
 
 extern char** environ;
 
@@ -74,72 +74,26 @@ Program ProgramOf(Command command) {
 }
 
 Session Start(const Program& program) {
-  int execPipe[2];
-  if (pipe2(execPipe, O_CLOEXEC) != 0) FailSystem("pipe2");
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  std::vector<char*> argv = ArgvOf(program.command);
-  const std::vector<std::string> environment = TerminalEnvironment();
-  std::vector<char*> envp = ArgvOf(environment);
-
-  // The child takes the time right before its execve into memory shared with us.
-  void* shared = mmap(nullptr, sizeof(Clock::time_point), PROT_READ | PROT_WRITE,
-                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (shared == MAP_FAILED) FailSystem("mmap");
-  auto* execTime = static_cast<Clock::time_point*>(shared);
-
+  const pty::Terminal terminal = pty::OpenTerminal(25, 80);
+  if (terminal.master < 0) FailSystem("no pseudo-terminal");
+  pty::Launch launch;
+  launch.command = program.command;
+  launch.environment = TerminalEnvironment();
+  if (!program.inPath.empty()) launch.input = {program.inPath, O_RDONLY};
+  const pty::Started started = pty::Start(terminal, launch);
+  if (started.pid < 0) Fail("cannot run " + program.command[0]);
   Session session;
-  std::fflush(nullptr);
-  session.pid = forkpty(&session.master, nullptr, nullptr, &size);
-  if (session.pid < 0) FailSystem("forkpty");
-  if (session.pid == 0) {
-    close(execPipe[0]);
-    const char failed = 1;
-    if (!program.inPath.empty()) {
-      const int in = open(program.inPath.c_str(), O_RDONLY);
-      if (in < 0 || dup2(in, 0) < 0) {
-        (void)!write(execPipe[1], &failed, 1);
-        _exit(127);
-      }
-      close(in);
-    }
-    *execTime = Clock::now();
-    execve(argv[0], argv.data(), envp.data());
-    (void)!write(execPipe[1], &failed, 1);
-    _exit(127);
-  }
-  close(execPipe[1]);
-  // The pipe closes at exec (close-on-exec) and holds a byte when exec failed.
-  char failed = 0;
-  ssize_t got;
-  do {
-    got = read(execPipe[0], &failed, 1);
-  } while (got < 0 && errno == EINTR);
-  session.execAt = *execTime;
-  munmap(shared, sizeof(Clock::time_point));
-  close(execPipe[0]);
-  if (got != 0) Fail("cannot run " + program.command[0]);
-  fcntl(session.master, F_SETFL, fcntl(session.master, F_GETFL) | O_NONBLOCK);
-  fcntl(session.master, F_SETFD, FD_CLOEXEC);
+  session.master = terminal.master;
+  session.pid = started.pid;
+  session.execAt = started.execAt;
   return session;
 }
 
 std::size_t ReadSome(Session& session, milliseconds timeout) {
   if (session.ended) return 0;
-  pollfd ready{session.master, POLLIN, 0};
-  const int polled = poll(&ready, 1, static_cast<int>(timeout.count()));
-  if (polled < 0 && errno != EINTR) FailSystem("poll");
-  if (polled <= 0) return 0;
-  char buffer[65536];
-  const ssize_t got = read(session.master, buffer, sizeof buffer);
-  if (got > 0) {
-    session.transcript.append(buffer, static_cast<std::size_t>(got));
-    return static_cast<std::size_t>(got);
-  }
-  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
-  session.ended = true;  // EIO: every slave descriptor is closed
-  return 0;
+  const pty::Read read = pty::ReadSome(session.master, timeout, session.transcript);
+  if (read.ended) session.ended = true;
+  return read.bytes;
 }
 
 std::size_t ReadUntilQuiet(Session& session, milliseconds quiet) {
@@ -164,18 +118,7 @@ Answer Settle(Session& session, milliseconds quiet, Clock::time_point sentAt) {
 }
 
 void Send(Session& session, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(session.master, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      pollfd ready{session.master, POLLOUT, 0};
-      poll(&ready, 1, 100);
-    } else {
-      FailSystem("writing to the terminal");
-    }
-  }
+  if (!pty::WriteAll(session.master, bytes)) FailSystem("writing to the terminal");
 }
 
 Answer Press(Session& session, const std::string& key, milliseconds quiet) {

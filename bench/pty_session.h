@@ -42,9 +42,10 @@ struct Session {
   Clock::time_point execAt;  // the child's clock right before its execve
 };
 
-// Forks the program onto a new pseudo-terminal (80x25, TERM=xterm, LANG=C.UTF-8,
-// INPUTRC=/dev/null, no LC_ALL, LC_CTYPE or NO87). The master is non-blocking and closed at
-// exec, so no other program inherits it.
+// Starts the program on a new pseudo-terminal with the end-to-end tests' driver
+// (tests/support/pty_process.h): 80x25, TERM=xterm, LANG=C.UTF-8, INPUTRC=/dev/null, no
+// LC_ALL, LC_CTYPE or NO87. The master is non-blocking and closed at exec, so no other program
+// inherits it.
 Session Start(const Program& program);
 
 // Reads what is there, waiting up to timeout for it; the number of bytes read.

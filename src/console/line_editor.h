@@ -1,12 +1,12 @@
 // The line editor as the input device: keys from the keyboard, or the bytes of redirected
-// standard input, handled by the editor's key handling until Enter.
+// standard input, handled by an edit session (models/edit_session.h) until Enter.
 #pragma once
 
 #include <string_view>
 
 #include "console/stream_input.h"
+#include "models/edit_session.h"
 #include "models/input_device.h"
-#include "models/line_edit.h"
 
 namespace lexdrill {
 

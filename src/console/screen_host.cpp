@@ -1,11 +1,14 @@
 #include "console/screen_host.h"
 
 #include <csignal>
+#include <optional>
 #include <string>
 
 #include "models/screen_frame.h"
+#include "models/text_screen.h"
 #include "platform/byte_io.h"
 #include "platform/locale.h"
+#include "platform/screen_size.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/terminal_description.h"
@@ -44,17 +47,17 @@ struct Host {
 Host host;
 TextScreen screen;
 
-TerminalSize SizeOf(int fd) {
-  if (const std::optional<platform::WindowSize> size = platform::WindowSizeOf(fd)) {
-    return {size->rows, size->columns};
-  }
-  return {};
+// The terminal's size, or the standard screen's when the terminal does not say.
+platform::ScreenSize SizeOf(int fd) {
+  return platform::WindowSizeOf(fd).value_or(kStandardScreen);
 }
 
-ScreenGeometry GeometryFor(TerminalSize size) {
-  ScreenGeometry geometry;
-  geometry.columns = size.columns >= 80 ? 80 : 40;
-  geometry.rows = size.rows >= 50 ? 50 : size.rows >= 43 ? 43 : 25;
+platform::ScreenSize GeometryFor(platform::ScreenSize size) {
+  platform::ScreenSize geometry;
+  geometry.rows = size.rows >= kVgaRows   ? kVgaRows
+                  : size.rows >= kEgaRows ? kEgaRows
+                                          : kStandardRows;
+  geometry.columns = size.columns >= kWideColumns ? kWideColumns : kNarrowColumns;
   return geometry;
 }
 
@@ -150,7 +153,7 @@ void SetUpScreenHost(const TerminalEnvironment& environment) {
     if (host.fd > 2) platform::CloseTerminal(host.fd);
     host.fd = -1;
   }
-  TerminalSize size;
+  platform::ScreenSize size = kStandardScreen;
   if (host.fd >= 0) {
     size = SizeOf(host.fd);
     host.utf8 = platform::LocaleIsUtf8();

@@ -1,6 +1,7 @@
 #include "console/stream_output.h"
 
 #include "console/device_choice.h"
+#include "core/line_end.h"
 #include "platform/byte_io.h"
 #include "platform/locale.h"
 
@@ -51,8 +52,8 @@ void StreamOutput::PutChar(std::uint8_t byte) {
     if (byte == 0x0D || byte == 0x0A) return;  // the echo wrote it
   }
   if (byte == 0x0D || byte == 0x0A) {
-    WriteOutputByte(fd, 0x0D);
-    WriteOutputByte(fd, 0x0A);
+    for (const char c : kLineEnd)
+      WriteOutputByte(fd, static_cast<std::uint8_t>(c));
   } else {
     WriteOutputByte(fd, byte);
   }

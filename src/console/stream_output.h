@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "models/output_device.h"
+#include "models/text_screen.h"
 
 namespace lexdrill {
 
 struct StreamOutput final : OutputDevice {
   int fd = 1;
-  std::uint8_t counter = 1;     // column counted from 1; wraps from 255 to 0
-  std::uint8_t lineWidth = 80;  // the text screen's line width; the stream breaks no lines
+  std::uint8_t counter = 1;               // column counted from 1; wraps from 255 to 0
+  std::uint8_t lineWidth = kWideColumns;  // the text screen's; the stream breaks no lines
   // The terminal (one that takes lines only) has echoed a typed line and its Enter: the stream
   // stands at column 1 of the next line, and the line end asked for next is that one.
   bool lineEndEchoed = false;

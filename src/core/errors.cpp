@@ -9,7 +9,7 @@ namespace {
 Endings endings;
 
 [[noreturn]] void EndAtOnce() {
-  platform::EndProcess(255);
+  platform::EndProcess(exit_code::kErrorReported);
 }
 
 }  // namespace

@@ -8,22 +8,10 @@
 
 #include <cstdint>
 
+#include "core/message_table.h"  // the error numbers by name
 #include "core/run_state.h"
 
 namespace lexdrill {
-
-// Error numbers the system raises (the bare numbers of run-time errors).
-namespace error {
-inline constexpr std::uint16_t kSyntax = 2;
-inline constexpr std::uint16_t kOutOfData = 4;
-inline constexpr std::uint16_t kIllegalFunctionCall = 5;
-inline constexpr std::uint16_t kOverflow = 6;
-inline constexpr std::uint16_t kDivisionByZero = 11;
-inline constexpr std::uint16_t kTypeMismatch = 13;
-inline constexpr std::uint16_t kOutOfStringSpace = 14;
-inline constexpr std::uint16_t kStringFormulaTooComplex = 16;
-inline constexpr std::uint16_t kInputPastEnd = 62;
-}  // namespace error
 
 // A raised error: its message number (the bare error number for run-time errors) and the
 // point in the quiz's code whose call failed. An installed ErrorCatcher receives it thrown.

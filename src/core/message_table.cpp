@@ -12,70 +12,16 @@ struct Entry {
 };
 
 // In table order; the lookup takes the first match.
-constexpr Entry kEntries[] = {
-    {0x1002, "Syntax error"},
-    {0x1003, "RETURN without GOSUB"},
-    {0x1004, "Out of DATA"},
-    {0x1005, "Illegal function call"},
-    {0x1006, "Overflow"},
-    {0x1007, "Out of memory"},
-    {0x1009, "Subscript out of range"},
-    {0x100A, "Duplicate definition"},
-    {0x100B, "Division by zero"},
-    {0x100D, "Type mismatch"},
-    {0x100E, "Out of string space"},
-    {0x1010, "String formula too complex"},
-    {0x1013, "No RESUME"},
-    {0x1014, "RESUME without error"},
-    {0x1033, "Internal error"},
-    {0x1044, "Device unavailable"},
-    {0x1046, "Permission denied"},
-    {0x1049, "Feature unavailable"},
-    {0x1050, "Feature removed"},
-    {0x11AF, "No currently active form"},
-    {0x10FF, "Unprintable error"},
-    {0x8000, "Redo from start"},
-    {0x8001, "Bytes free"},
-    {0x8006, "Press any key to return to system"},
-    {0x8008, " in "},
-    {0x8009, " of "},
-    {0x800A, "line "},
-    {0x800B, "module "},
-    {0x800C, " at address "},
-    {0x800D, "*Break*"},
-    {0x8801, "Support for Custom control type not available"},
-    {0x9000, "String space corrupt"},
-    {0x9006, "STOP"},
-    {0x9007, "Out of stack space"},
-    {0x9400, "No line number in "},
-    {0x9801, "Error during run-time initialization"},
-    {0x9802, "Out of memory"},
-    {0x9803, "MS-DOS memory-arena error"},
-    {0x9804, "Far heap corrupt"},
-    {0x980A, "Invalid XECI Segment"},
-    {0x9A00, "R6000\r\n- stack overflow\r\n"},
-    {0x9A02, "R6002\r\n- floating point not loaded\r\n"},
-    {0x9A03, "R6003\r\n- integer divide by 0\r\n"},
-    {0x9A04, "R6004\r\n- MS-DOS 2.10 or later required"},
-    {0x9A08, "R6008\r\n- not enough space for arguments\r\n"},
-    {0x9A09, "R6009\r\n- not enough space for environment\r\n"},
-    {0x9A0C, "R6012\r\n- illegal near pointer use\r\n"},
-    {0x9A0D, "R6013\r\n- illegal far pointer use\r\n"},
-    {0x9A0E, "R6014\r\n- control-BREAK encountered\r\n"},
-    {0x9A0F, "R6015\r\n- unexpected interrupt\r\n"},
-    {0x9AFF, "\r\nrun-time error "},
-    {0x9D20, "R6800\r\n- internal error\r\n"},
-    {0x9D21, "R6801\r\n- overlay manager stack overflow\r\n"},
-    {0x9D22, "R6802\r\n- requires DOS 3.0 or higher\r\n"},
-    {0x9D23, "R6803\r\n- DOS memory error\r\n"},
-    {0x9D24, "R6804\r\n- not enough conventional memory\r\n"},
-    {0x9D25, "R6805\r\n- cannot open file\r\n"},
-    {0x9D26, "R6806\r\n- cannot read file\r\n"},
-    {0x9D27, "R6807\r\n- invalid executable file\r\n"},
-    {0x9D28, "R6808\r\n- error accessing expanded memory\r\n"},
-    {0x9D29, "R6809\r\n- error accessing extended memory\r\n"},
-    {0x9D2A, "R6810\r\n- overlay manager was reentered\r\n"},
-};
+#define LEXDRILL_ERROR_ENTRY(name, n, text) {message::kRunTimeErrorFirst + n, text},
+#define LEXDRILL_NAMED_ENTRY(name, number, text) {number, text},
+#define LEXDRILL_ENTRY(number, text) {number, text},
+#define LEXDRILL_NO_ENTRY(...)
+constexpr Entry kEntries[] = {LEXDRILL_MESSAGE_TABLE(LEXDRILL_ERROR_ENTRY, LEXDRILL_NO_ENTRY,
+                                                     LEXDRILL_NAMED_ENTRY, LEXDRILL_ENTRY)};
+#undef LEXDRILL_ERROR_ENTRY
+#undef LEXDRILL_NAMED_ENTRY
+#undef LEXDRILL_ENTRY
+#undef LEXDRILL_NO_ENTRY
 
 constexpr std::string_view kMarker = "<<FMSG>>";
 
@@ -114,7 +60,7 @@ std::optional<std::string_view> LookUpMessage(std::uint16_t number) {
   const unsigned high = number >> 8;
   if (high < 0x80) {
     if (high >= 0x10) return std::nullopt;
-    number = static_cast<std::uint16_t>(number + 0x1000);
+    number = static_cast<std::uint16_t>(number + message::kRunTimeErrorFirst);
   }
   // Linear search from the first entry; the marker is skipped without testing.
   std::size_t at = kMarker.size();

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/line_end.h"
 #include "core/message_table.h"
 
 namespace lexdrill {
@@ -27,7 +28,7 @@ void WriteHex(char* out, std::uint16_t value) {
 
 std::string_view MessageText(std::uint16_t number) {
   if (const std::optional<std::string_view> text = LookUpMessage(number)) return *text;
-  return *LookUpMessage(0xFF);
+  return *LookUpMessage(error::kUnprintable);
 }
 
 void ComposeReport(std::uint16_t number, CodeAddress at, Report& report) {
@@ -58,7 +59,7 @@ std::string ReportBytes(const Report& report) {
   std::string bytes;
   for (int i = 0; i < report.count; ++i) {
     if (report.pieces[i].lineEnd) {
-      bytes += "\r\n";
+      bytes += kLineEnd;
     } else {
       bytes += report.pieces[i].text;
     }

@@ -5,7 +5,7 @@ namespace {
 
 struct RunState {
   std::uint16_t pendingMessage = 0;
-  std::uint8_t exitCode = 0;
+  std::uint8_t exitCode = exit_code::kNormal;
   bool quizActive = false;
   CodeAddress returnPoint{kQuizCodeSegment, 0};
   bool catcherInstalled = false;

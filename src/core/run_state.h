@@ -15,11 +15,20 @@ struct CodeAddress {
 // The segment of the quiz's code unit; the offsets of its call sites are the drill's own.
 inline constexpr std::uint16_t kQuizCodeSegment = 0x1000;
 
+// The exit codes a run ends with, the one list of them.
+namespace exit_code {
+// The drill's end, a Break, a report in the short form, a system too old even for the report.
+inline constexpr std::uint8_t kNormal = 0;
+// After an error report or a start-up layer error.
+inline constexpr std::uint8_t kErrorReported = 255;
+}  // namespace exit_code
+
 // Number of the error or Break the program is ending with; 0 = none.
 std::uint16_t PendingMessage();
 void SetPendingMessage(std::uint16_t number);
 
-// Value handed to the operating system at the end: 0 at start, 255 after an error report.
+// Value handed to the operating system at the end: kNormal at start, kErrorReported after an
+// error report.
 std::uint8_t ExitCode();
 void SetExitCode(std::uint8_t code);
 

@@ -11,8 +11,13 @@ struct KeyCode {
   bool operator==(const KeyCode&) const = default;
 };
 
-// Scan codes of the keys without a character that the terminal can send.
+// Scan codes of the keys the terminal can send: the keys without a character, and the few with
+// a character whose scan code tells them apart from the control character they type.
 namespace scan {
+inline constexpr std::uint8_t kEsc = 0x01;
+inline constexpr std::uint8_t kBackspace = 0x0E;
+inline constexpr std::uint8_t kTab = 0x0F;
+inline constexpr std::uint8_t kEnter = 0x1C;
 // Character 0 with scan 3 is Ctrl+2 (Ctrl+Space at a terminal), and what a NUL byte of
 // redirected input stands for: control character 00h, not Ctrl+Break.
 inline constexpr std::uint8_t kNulByte = 0x03;
@@ -40,7 +45,7 @@ inline constexpr std::uint8_t kCtrlRight = 0x74;
 inline constexpr std::uint8_t kCtrlEnd = 0x75;
 inline constexpr std::uint8_t kCtrlPageDown = 0x76;
 inline constexpr std::uint8_t kCtrlHome = 0x77;
-inline constexpr std::uint8_t kShiftTab = 0x0F;
+inline constexpr std::uint8_t kShiftTab = kTab;  // the Tab key without a character
 // Keys that have no PC counterpart in the tables (an unknown escape sequence, an Alt
 // combination, a typed character the code page lacks): taken as an extended key without an
 // action, which sounds the bell.
@@ -49,5 +54,9 @@ inline constexpr std::uint8_t kUnknown = 0xFF;
 
 inline constexpr KeyCode kBreakKey{0, 0};
 inline constexpr KeyCode kNulKey{0, scan::kNulByte};
+inline constexpr KeyCode kEscKey{0x1B, scan::kEsc};
+inline constexpr KeyCode kBackspaceKey{0x08, scan::kBackspace};
+inline constexpr KeyCode kTabKey{0x09, scan::kTab};
+inline constexpr KeyCode kEnterKey{0x0D, scan::kEnter};
 
 }  // namespace lexdrill

@@ -10,12 +10,12 @@
 
 #include "models/code_page.h"
 #include "models/key_code.h"
+#include "models/vt_sequences.h"
 
 namespace lexdrill {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr KeyCode kEscKey{0x1B, 0x01};
 constexpr KeyCode kUnknownKey{0, scan::kUnknown};
 
 // Single bytes that are keys with a scan code of their own; every other byte is a plain
@@ -25,12 +25,12 @@ struct ByteKey {
   KeyCode key;
 };
 constexpr std::array kByteKeys{
-    ByteKey{0x00, kNulKey},       // Ctrl+Space: not {0, 0}, which is Ctrl+Break
-    ByteKey{0x08, {0x08, 0x0E}},  // Backspace
-    ByteKey{0x7F, {0x08, 0x0E}},  // Backspace, as the erase character of most terminals
-    ByteKey{0x09, {0x09, 0x0F}},  // Tab
-    ByteKey{0x0D, {0x0D, 0x1C}},  // Enter
-    ByteKey{kEsc, kEscKey},
+    ByteKey{0x00, kNulKey},        // Ctrl+Space: not {0, 0}, which is Ctrl+Break
+    ByteKey{0x08, kBackspaceKey},  // Backspace
+    ByteKey{0x7F, kBackspaceKey},  // Backspace, as the erase character of most terminals
+    ByteKey{0x09, kTabKey},        // Tab
+    ByteKey{0x0D, kEnterKey},      // Enter
+    ByteKey{kEsc, kEscKey},        // Esc
 };
 
 enum class Introducer : std::uint8_t {
@@ -159,15 +159,10 @@ struct Step {
   bool answer = false;
 };
 
-bool IsParameter(std::uint8_t b) {
-  return b >= 0x30 && b <= 0x3F;
-}
-bool IsIntermediate(std::uint8_t b) {
-  return b >= 0x20 && b <= 0x2F;
-}
-bool IsFinal(std::uint8_t b) {
-  return b >= 0x40 && b <= 0x7E;
-}
+using vt::IsFinalByte;
+using vt::IsIntermediateByte;
+using vt::IsParameterByte;
+
 bool IsContinuation(std::uint8_t b) {
   return b >= 0x80 && b <= 0xBF;
 }
@@ -244,17 +239,17 @@ std::optional<CsiParameters> ParseParameters(std::span<const std::uint8_t> bytes
 Step ControlSequence(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > 2 && bytes[2] == '[') {
     if (bytes.size() == 3) return {kUnknownKey, 3, false};
-    if (!IsFinal(bytes[3])) return {kUnknownKey, 3, true};
+    if (!IsFinalByte(bytes[3])) return {kUnknownKey, 3, true};
     return {SequenceKeyOf(Introducer::kLinuxConsole, 1, bytes[3], kNoModifier), 4, true};
   }
   std::size_t i = 2;
-  while (i < bytes.size() && IsParameter(bytes[i]))
+  while (i < bytes.size() && IsParameterByte(bytes[i]))
     ++i;
   const std::size_t parametersEnd = i;
-  while (i < bytes.size() && IsIntermediate(bytes[i]))
+  while (i < bytes.size() && IsIntermediateByte(bytes[i]))
     ++i;
   if (i == bytes.size()) return {kUnknownKey, i, false};
-  if (!IsFinal(bytes[i])) return {kUnknownKey, i, true};
+  if (!IsFinalByte(bytes[i])) return {kUnknownKey, i, true};
   const std::optional<CsiParameters> parameters =
       ParseParameters(bytes.subspan(2, parametersEnd - 2));
   // No key is written with intermediate bytes.
@@ -277,7 +272,7 @@ Step DeviceControlString(std::span<const std::uint8_t> bytes) {
 // bytes starts with ESC O.
 Step SingleShift(std::span<const std::uint8_t> bytes) {
   if (bytes.size() == 2) return {kUnknownKey, 2, false};
-  if (!IsFinal(bytes[2])) return {kUnknownKey, 2, true};
+  if (!IsFinalByte(bytes[2])) return {kUnknownKey, 2, true};
   return {SequenceKeyOf(Introducer::kSs3, 1, bytes[2], kNoModifier), 3, true};
 }
 
@@ -366,9 +361,9 @@ void FeedBytes(KeyDecoder& decoder, std::span<const std::uint8_t> bytes) {
   decoder.waited = {};
   for (const std::uint8_t b : bytes) {
     if (decoder.skipping) {
-      if (IsParameter(b) || IsIntermediate(b)) continue;
+      if (IsParameterByte(b) || IsIntermediateByte(b)) continue;
       decoder.skipping = false;
-      if (IsFinal(b)) continue;
+      if (IsFinalByte(b)) continue;
     }
     if (decoder.count == decoder.pending.size()) return;
     decoder.pending[decoder.count++] = b;

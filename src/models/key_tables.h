@@ -11,18 +11,45 @@
 
 namespace lexdrill {
 
-// The one-byte code a key becomes when it is not a plain character for the line.
-using EditCode = std::uint8_t;
+// The one-byte code a key becomes when it is not a plain character for the line. Most are the
+// control character the key stands for (the extended-key table has Home as Ctrl+K); Break, the
+// control character 00h, the function keys and every key the tables do not know have codes of
+// their own.
+enum class EditCode : std::uint8_t {
+  CtrlB = 0x02,
+  Break = 0x03,  // Ctrl+C
+  CtrlE = 0x05,
+  CtrlF = 0x06,
+  CtrlG = 0x07,
+  CtrlH = 0x08,
+  CtrlI = 0x09,
+  CtrlJ = 0x0A,
+  CtrlK = 0x0B,
+  CtrlL = 0x0C,
+  CtrlM = 0x0D,
+  CtrlN = 0x0E,
+  Nul = 0x10,  // the control character 00h
+  CtrlR = 0x12,
+  CtrlT = 0x14,
+  CtrlU = 0x15,
+  CtrlZ = 0x1A,
+  CtrlBackslash = 0x1C,
+  CtrlRightBracket = 0x1D,
+  CtrlCaret = 0x1E,
+  CtrlUnderscore = 0x1F,
+  F1 = 0x20,  // function keys 1 to 12 are 20h..2Bh
+  F12 = 0x2B,
+  Delete = 0x7F,   // the Del key (a typed 7Fh is a plain character)
+  Unknown = 0x80,  // every extended key the tables do not know
+};
 
 // What a key becomes before it is handled: a plain character for the line, or an edit code.
 struct EditKey {
   bool plain = false;
-  std::uint8_t value = 0;  // the character, or the EditCode
+  std::uint8_t character = 0;  // a plain key's character
+  EditCode code{};             // the other keys' code
+  bool operator==(const EditKey&) const = default;
 };
-
-// Ctrl+Break, Ctrl+C; the code every unknown extended key gets.
-inline constexpr EditCode kEditBreak = 0x03;
-inline constexpr EditCode kEditUnknown = 0x80;
 
 // What an edit code does.
 enum class EditAction : std::uint8_t {
@@ -45,34 +72,36 @@ enum class EditAction : std::uint8_t {
 };
 
 struct EditActionEntry {
-  EditCode code = 0;
+  EditCode code{};
   EditAction action = EditAction::Nothing;
   bool endsInsert = false;  // insert mode goes off before the action
 };
 
 // The first eleven entries switch insert mode off before they act.
 inline constexpr std::array<EditActionEntry, 16> kEditActionTable{{
-    {0x02, EditAction::WordLeft, true},
-    {0x03, EditAction::Break, true},
-    {0x05, EditAction::EraseToEnd, true},
-    {0x06, EditAction::WordRight, true},
-    {0x0A, EditAction::Nothing, true},
-    {0x0B, EditAction::Home, true},
-    {0x0D, EditAction::Finish, true},
-    {0x0E, EditAction::End, true},
-    {0x15, EditAction::EraseLine, true},
-    {0x1C, EditAction::Right, true},
-    {0x1D, EditAction::Left, true},
-    {0x08, EditAction::DeleteLeft, false},
-    {0x09, EditAction::Tab, false},
-    {0x12, EditAction::ToggleInsert, false},
-    {0x14, EditAction::ToggleKeyLine, false},
-    {0x7F, EditAction::DeleteHere, false},
+    {EditCode::CtrlB, EditAction::WordLeft, true},
+    {EditCode::Break, EditAction::Break, true},
+    {EditCode::CtrlE, EditAction::EraseToEnd, true},
+    {EditCode::CtrlF, EditAction::WordRight, true},
+    {EditCode::CtrlJ, EditAction::Nothing, true},
+    {EditCode::CtrlK, EditAction::Home, true},
+    {EditCode::CtrlM, EditAction::Finish, true},
+    {EditCode::CtrlN, EditAction::End, true},
+    {EditCode::CtrlU, EditAction::EraseLine, true},
+    {EditCode::CtrlBackslash, EditAction::Right, true},
+    {EditCode::CtrlRightBracket, EditAction::Left, true},
+    {EditCode::CtrlH, EditAction::DeleteLeft, false},
+    {EditCode::CtrlI, EditAction::Tab, false},
+    {EditCode::CtrlR, EditAction::ToggleInsert, false},
+    {EditCode::CtrlT, EditAction::ToggleKeyLine, false},
+    {EditCode::Delete, EditAction::DeleteHere, false},
 }};
 
-// Function keys 1 to 12 come as edit codes 20h..2Bh.
-inline constexpr EditCode kEditFirstFunctionKey = 0x20;
-inline constexpr EditCode kEditLastFunctionKey = 0x2B;
+// Function key n (1 to 12) from its edit code; 0 for every other code.
+constexpr int FunctionKeyOf(EditCode code) {
+  const int n = static_cast<int>(code) - static_cast<int>(EditCode::F1) + 1;
+  return n >= 1 && code <= EditCode::F12 ? n : 0;
+}
 
 // The texts of function keys 1 to 12, shared by the key line (which shows each after the key's
 // number) and the line editor (a key with a text types it). All of them are empty: the key

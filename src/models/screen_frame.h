@@ -11,19 +11,15 @@
 
 #include "models/text_screen.h"
 #include "models/vt_sequences.h"
+#include "platform/screen_size.h"
 
 namespace lexdrill {
-
-struct TerminalSize {
-  int rows = 25;
-  int columns = 80;
-};
 
 // What the terminal shows, as far as the frames so far have told it. A record belongs to one
 // text screen: it keeps the screen's cell stamp of its last frame.
 struct ShownScreen {
-  TerminalSize size;
-  bool utf8 = true;  // glyphs as UTF-8; else the ASCII fallback
+  platform::ScreenSize size = kStandardScreen;  // the terminal's
+  bool utf8 = true;                             // glyphs as UTF-8; else the ASCII fallback
   vt::CursorDialect dialect = vt::CursorDialect::Decscusr;  // how cursor shapes are sent
   // The tty turns every LF into CR LF (OPOST and ONLCR): a move down to column 1 is LF alone.
   // Without it LF goes out only from column 1, so that it lands there either way.
@@ -52,8 +48,8 @@ struct ShownScreen {
 // blank screen. The terminal's tab stops are left alone until the key line is first shown:
 // then a tab stop goes on every eighth column (9, 17, ...) across the terminal's width and on
 // no other, which is what terminals start with, and stays after the run.
-void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, TerminalSize size, bool utf8,
-                      std::string& out);
+void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, platform::ScreenSize size,
+                      bool utf8, std::string& out);
 
 // Appends what changed since the last frame: cells, cursor place, visibility and shape. Only
 // the rows the screen stamped since then are compared, unless the record was forgotten or the
@@ -62,7 +58,7 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
 
 // Forgets what the terminal shows (after a resize, or when the program was stopped and
 // continued), so that the next frame draws the whole screen again.
-void InvalidateShown(ShownScreen& shown, TerminalSize size);
+void InvalidateShown(ShownScreen& shown, platform::ScreenSize size);
 
 enum class HandBackForm : std::uint8_t {
   Normal,      // at the end of the run: the shortest move from where the cursor is known to be

@@ -177,7 +177,8 @@ void TextScreen::PutRun(std::string_view bytes) {
   lexdrill::PutRun(*this, bytes);
 }
 
-void ScreenSetup(TextScreen& screen, ScreenGeometry geometry, int cursorRow, int cursorColumn) {
+void ScreenSetup(TextScreen& screen, platform::ScreenSize geometry, int cursorRow,
+                 int cursorColumn) {
   // Every row counts as changed against any frame drawn before.
   const std::uint64_t stamp = screen.cellStamp + 1;
   screen = TextScreen{};

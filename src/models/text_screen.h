@@ -11,13 +11,24 @@
 #include <string_view>
 
 #include "models/output_device.h"
+#include "platform/screen_size.h"
 
 namespace lexdrill {
 
 inline constexpr std::uint8_t kPrintAttribute = 0x07;  // light grey on black
 inline constexpr std::uint8_t kClearAttribute = 0x07;
-inline constexpr int kMaxScreenColumns = 80;
-inline constexpr int kMaxScreenRows = 50;
+
+// The geometries: 80 columns, or 40 on a narrower terminal; 25 rows, or where the terminal has
+// that many the 43 of the EGA's tall text mode (the VGA has it too) or the 50 of the VGA's.
+inline constexpr int kWideColumns = 80;
+inline constexpr int kNarrowColumns = 40;
+inline constexpr int kStandardRows = 25;
+inline constexpr int kEgaRows = 43;
+inline constexpr int kVgaRows = 50;
+inline constexpr int kMaxScreenColumns = kWideColumns;
+inline constexpr int kMaxScreenRows = kVgaRows;
+// 80 by 25: the screen's geometry and the terminal's size until a terminal says otherwise.
+inline constexpr platform::ScreenSize kStandardScreen{kStandardRows, kWideColumns};
 
 struct ScreenCell {
   std::uint8_t character = 0x20;
@@ -28,20 +39,15 @@ struct ScreenCell {
 // The hardware cursor: hidden, or shown with one of the two shapes of the line editor.
 enum class CursorShape : std::uint8_t { Hidden, Overwrite, Insert };
 
-struct ScreenGeometry {
-  int columns = 80;  // 80 or 40
-  int rows = 25;     // 25, 43 or 50
-};
-
 struct TextScreen final : OutputDevice {
-  ScreenGeometry geometry;
+  platform::ScreenSize geometry = kStandardScreen;                     // kept for the run
   std::array<ScreenCell, kMaxScreenColumns * kMaxScreenRows> cells{};  // row-major, used part
   // Logical cursor, 1-based. Column == columns + 1 is PendingWrap: a glyph has just been
   // written in the last column and the new row has not been started yet.
   int cursorRow = 1;
   int cursorColumn = 1;
   int windowTop = 1;  // the text window: rows windowTop..windowBottom, all columns
-  int windowBottom = 24;
+  int windowBottom = kStandardRows - 1;
   bool keyLineOn = false;
   CursorShape hardwareCursor = CursorShape::Hidden;  // shown at the logical cursor unless hidden
   CursorShape startShape = CursorShape::Overwrite;  // the shape found at start, put back at the end
@@ -68,7 +74,8 @@ struct TextScreen final : OutputDevice {
 // Start-up: adopts the geometry and the cursor found at start (1-based); nothing is drawn yet.
 // A cursor on the last row moves one row up and marks the window to scroll at the first use.
 // Everything else starts afresh.
-void ScreenSetup(TextScreen& screen, ScreenGeometry geometry, int cursorRow, int cursorColumn);
+void ScreenSetup(TextScreen& screen, platform::ScreenSize geometry, int cursorRow,
+                 int cursorColumn);
 
 // Runs once, before the first cell write, clear or cursor update (the operations below call it).
 void ScreenFirstUse(TextScreen& screen);

@@ -9,6 +9,13 @@ namespace {
 // The colour orders differ: the adapter's is blue-green-red, the terminal's red-green-blue.
 constexpr std::array<int, 8> kAnsiColour{0, 4, 2, 6, 1, 5, 3, 7};
 
+// A sequence with one count, left out when it is 1 (the default).
+void AppendCounted(std::string& out, int count, char final) {
+  out += "\x1b[";
+  if (count != 1) AppendNumber(out, count);
+  out += final;
+}
+
 }  // namespace
 
 CursorDialect CursorDialectFor(const char* term) {
@@ -62,10 +69,29 @@ void AppendCursorPosition(std::string& out, int row, int column) {
   out += 'H';
 }
 
-void AppendCounted(std::string& out, int count, char final) {
-  out += "\x1b[";
-  if (count != 1) AppendNumber(out, count);
-  out += final;
+void AppendCursorUp(std::string& out, int rows) {
+  AppendCounted(out, rows, 'A');
+}
+void AppendCursorDown(std::string& out, int rows) {
+  AppendCounted(out, rows, 'B');
+}
+void AppendCursorForward(std::string& out, int columns) {
+  AppendCounted(out, columns, 'C');
+}
+void AppendCursorBack(std::string& out, int columns) {
+  AppendCounted(out, columns, 'D');
+}
+void AppendCursorToColumn(std::string& out, int column) {
+  AppendCounted(out, column, 'G');
+}
+void AppendEraseCharacters(std::string& out, int count) {
+  AppendCounted(out, count, 'X');
+}
+void AppendInsertCharacters(std::string& out, int count) {
+  AppendCounted(out, count, '@');
+}
+void AppendDeleteCharacters(std::string& out, int count) {
+  AppendCounted(out, count, 'P');
 }
 
 void AppendAttribute(std::string& out, std::uint8_t attribute) {
@@ -85,6 +111,15 @@ void AppendScrollRegion(std::string& out, int top, int bottom) {
   out += ';';
   AppendNumber(out, bottom);
   out += 'r';
+}
+
+bool IsAttributeSequence(std::string_view bytes) {
+  if (bytes.size() < 3 || bytes[0] != '\x1b' || bytes[1] != '[') return false;
+  std::size_t at = 2;
+  while (at < bytes.size() && IsParameterByte(static_cast<std::uint8_t>(bytes[at])))
+    ++at;
+  // With intermediate bytes before it, an m is another sequence.
+  return at < bytes.size() && bytes[at] == 'm';
 }
 
 }  // namespace lexdrill::vt

@@ -1,5 +1,6 @@
 // The terminal's control sequences, in one place: every byte the frame renderer and the
-// hand-back send that is not a glyph is spelled here.
+// hand-back send that is not a glyph is spelled here, and the byte classes of a control
+// sequence, by which the key decoder reads the ones the terminal sends.
 #pragma once
 
 #include <cstdint>
@@ -49,14 +50,37 @@ void AppendNumber(std::string& out, int value);
 // CUP to row, column (1-based); the defaults 1 are left out.
 void AppendCursorPosition(std::string& out, int row, int column);
 
-// A sequence with one count (CUU A, CUD B, CUF C, CUB D, CHA G, ECH X, ICH @, DCH P); a count
-// of 1 is the sequence's default and is left out.
-void AppendCounted(std::string& out, int count, char final);
+// The sequences with one count; a count of 1 is each one's default and is left out.
+void AppendCursorUp(std::string& out, int rows);           // CUU
+void AppendCursorDown(std::string& out, int rows);         // CUD
+void AppendCursorForward(std::string& out, int columns);   // CUF
+void AppendCursorBack(std::string& out, int columns);      // CUB
+void AppendCursorToColumn(std::string& out, int column);   // CHA
+void AppendEraseCharacters(std::string& out, int count);   // ECH: from the cursor on
+void AppendInsertCharacters(std::string& out, int count);  // ICH: blanks at the cursor
+void AppendDeleteCharacters(std::string& out, int count);  // DCH: at the cursor
 
 // SGR for a cell attribute: foreground, background, bright and blink bits.
 void AppendAttribute(std::string& out, std::uint8_t attribute);
 
 // DECSTBM: the scroll region rows top..bottom.
 void AppendScrollRegion(std::string& out, int top, int bottom);
+
+// The bytes of a control sequence, ESC [ then parameter bytes, intermediate bytes and one
+// final byte: the same classes for the sequences sent to the terminal and those it sends as
+// keys.
+constexpr bool IsParameterByte(std::uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+constexpr bool IsIntermediateByte(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+constexpr bool IsFinalByte(std::uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
+// Whether bytes, from an ESC on, start with SGR (ESC [, parameter bytes, m): the one sequence
+// after which every terminal still has the cursor waiting to wrap.
+bool IsAttributeSequence(std::string_view bytes);
 
 }  // namespace lexdrill::vt

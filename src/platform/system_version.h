@@ -8,6 +8,8 @@ struct SystemVersion {
   int minor = 0;
 };
 
+// The kernel's release (major.minor) stands for it: every kernel this program runs on offers
+// all the services the run-time uses, and none has a version that start-up turns away.
 SystemVersion QuerySystemVersion();
 
 }  // namespace lexdrill::platform

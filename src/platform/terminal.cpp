@@ -197,12 +197,12 @@ void CloseTerminal(int fd) {
   close(fd);
 }
 
-std::optional<WindowSize> WindowSizeOf(int fd) {
+std::optional<ScreenSize> WindowSizeOf(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
     return std::nullopt;
   }
-  return WindowSize{size.ws_row, size.ws_col};
+  return ScreenSize{size.ws_row, size.ws_col};
 }
 
 bool SameTerminal(int a, int b) {

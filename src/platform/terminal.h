@@ -5,19 +5,17 @@
 #include <cstddef>
 #include <optional>
 
-namespace lexdrill::platform {
+#include "platform/screen_size.h"
 
-struct WindowSize {
-  int rows = 0;
-  int columns = 0;
-};
+namespace lexdrill::platform {
 
 // The controlling terminal, opened for reading and writing, on a descriptor above the three
 // standard ones; -1 when there is none.
 int OpenControllingTerminal();
 void CloseTerminal(int fd);
 
-std::optional<WindowSize> WindowSizeOf(int fd);
+// The terminal's window; nothing when the terminal does not say or has no cells.
+std::optional<ScreenSize> WindowSizeOf(int fd);
 
 // Whether two descriptors lead to the same terminal device.
 bool SameTerminal(int a, int b);

@@ -16,8 +16,8 @@ namespace {
   Report report;
   ComposeStartupLayer(number, report);
   WriteReport(report);
-  SetExitCode(255);
-  Terminate(255);
+  SetExitCode(exit_code::kErrorReported);
+  Terminate(exit_code::kErrorReported);
 }
 
 // Before the quiz runs, and after its clean-up: the text alone.
@@ -36,7 +36,7 @@ void EndWithError(RuntimeError raised) {
   // The operation in progress is abandoned where it stands.
   if (Screen().used) HideCursor(Screen());
   ResetArithmetic();
-  if (number != message::kStop) SetExitCode(255);
+  if (number != message::kStop) SetExitCode(exit_code::kErrorReported);
   Report report;
   ComposeReport(number, raised.location, report);
   WriteReport(report);

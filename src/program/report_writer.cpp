@@ -6,6 +6,7 @@
 #include "console/direct_output.h"
 #include "console/keyboard.h"
 #include "console/screen_host.h"
+#include "core/line_end.h"
 #include "core/message_table.h"
 #include "platform/pause.h"
 
@@ -19,8 +20,7 @@ void WriteMessage(std::uint16_t number) {
 // redirected the screen still follows, so that the cursor handed back at the end stands below
 // the report.
 void WriteLineEnd() {
-  DirectOutputByte(0x0D);
-  DirectOutputByte(0x0A);
+  DirectOutputText(kLineEnd);
   if (OutputRedirected()) CursorNextRow(Screen());
 }
 

@@ -8,6 +8,7 @@
 #include "console/keyboard.h"
 #include "console/screen_host.h"
 #include "core/errors.h"
+#include "core/line_end.h"
 #include "core/run_state.h"
 #include "core/single.h"
 #include "core/string_value.h"
@@ -25,8 +26,7 @@ namespace {
 // Writes the NO87 value and CR LF as the first bytes of the output.
 void WriteNo87(const char* value) {
   DirectOutputText(value);
-  DirectOutputByte(0x0D);
-  DirectOutputByte(0x0A);
+  DirectOutputText(kLineEnd);
 }
 
 }  // namespace
@@ -35,6 +35,17 @@ VersionVerdict CheckSystemVersion(platform::SystemVersion version) {
   if (version.major < 2) return VersionVerdict::EndAtOnce;
   if (version.major == 2 && version.minor < 10) return VersionVerdict::TooOld;
   return VersionVerdict::Run;
+}
+
+void EndIfSystemTooOld(platform::SystemVersion version) {
+  switch (CheckSystemVersion(version)) {
+    case VersionVerdict::EndAtOnce:
+      platform::EndProcess(exit_code::kNormal);
+    case VersionVerdict::TooOld:
+      StartupLayerError(4);
+    case VersionVerdict::Run:
+      break;
+  }
 }
 
 const char* FindEntry(char** environment, std::string_view name) {
@@ -66,61 +77,52 @@ No87Entry FindNo87(char** environment) {
   return {true, value};
 }
 
+// Start-up puts the run-time's own state back to its start and installs the endings of errors
+// and Break, so that anything after it may fail. Before a byte is written, Ctrl+C is made to do
+// nothing and a write to a closed pipe or past the file-size limit to fail rather than end the
+// run; then the system's version is checked, which can end the run at once or with its report.
+//
+// Next the arithmetic is chosen: in software when NO87 is in the environment (its value, if it
+// has one, is the first output), else on the processor's 80-bit unit where the build has one; a
+// unit that will not hold the control settings counts as none. Each operation reports its own
+// faults, so there is no trap handler to take over, and a SIGFPE from anywhere else is a crash.
+//
+// Then the screen's state and geometry are read, with how the terminal is drawn on (its
+// description and the environment's TERM, STY and NO_COLOR; nothing visible changes yet), the
+// string space is set up, and the devices are chosen: whether standard output and input are
+// the terminal, a terminal that cannot place the cursor counting as a stream of lines. Only
+// now does a NO87 value go onto a terminal's screen, or out through the stream that writes no
+// control sequence to a terminal, so that no byte of the environment reaches the terminal as
+// one. A terminal that takes lines keeps its own settings, and its Ctrl+C is Break. Where the
+// keyboard or the screen is a terminal, the signals that end or stop the program are taken over
+// so that it can be handed back (with no terminal their own actions are right as they stand); a
+// keyboard terminal has its signal keys switched off and is read raw for the whole run, and a
+// terminal that is only drawn on echoes nothing. A keyboard that is the screen's terminal
+// answers what it is asked along with its keys: the take-over asks it for the user's cursor
+// style. Last the arithmetic is put to its control settings, the drill's variables are made,
+// cleared, and the drill runs; it ends the program itself.
+//
+// There is no memory to arrange (the data lives in the program's own fixed areas) and no
+// machine to inspect (keys come through the terminal).
 void StartUp(char** environment) {
-  // The run-time's own state at its start values: pending message, exit code, no catcher, not
-  // terminating.
   ResetRunState();
   InstallEndings(kProgramEndings);
-  // Step 6's first half comes before anything is written: Ctrl+C does nothing, and a closed
-  // pipe does not end the run, not even at the version report of step 1 or the NO87 value.
   platform::InstallQuietInterrupt();
-  // 1. The operating system's version.
-  switch (CheckSystemVersion(platform::QuerySystemVersion())) {
-    case VersionVerdict::EndAtOnce:
-      platform::EndProcess(0);
-    case VersionVerdict::TooOld:
-      StartupLayerError(4);
-    case VersionVerdict::Run:
-      break;
-  }
-  // 2. Memory: nothing to arrange; the data lives in the program's own fixed areas.
-  // 3. The drill's variables are cleared where they are made (step 15).
-  // 4. Nothing for the start-up layer to record: no fault handler is taken over (step 7).
+  EndIfSystemTooOld(platform::QuerySystemVersion());
 
-  // 5. Floating point: with NO87 in software, else on the processor's 80-bit unit where the
-  // build has one (x86-64), else in software; the results are the same. The value goes out
-  // first; on a terminal it goes onto the screen once that exists (step 11), or on a terminal
-  // that takes lines only out as a stream that writes no control sequence, so that no byte of
-  // the environment reaches the terminal as one.
   const No87Entry no87 = FindNo87(environment);
   const bool no87OnScreen = no87.present && *no87.value != '\0' && platform::IsTerminal(1);
   if (no87.present && *no87.value != '\0' && !no87OnScreen) WriteNo87(no87.value);
-  // A unit that will not hold the control settings (an emulator's, say) counts as none.
   if (!SelectArithmetic(ArithmeticFor(no87)) && !SelectArithmetic(ArithmeticUnit::Software)) {
     StartupLayerError(2);
   }
 
-  // 6. (Ctrl+C, closed pipes and the file-size limit: at the start.) The signals that end or
-  // stop the program are taken over in step 12, once it is known whether there is a terminal
-  // to hand back: without one their own actions are right as they stand.
-  // 7. The arithmetic's faults are no traps here: each operation reports its own, which
-  // raises the run-time error at once (runtime/single.h). A SIGFPE from anywhere else is a
-  // crash like any other (step 6).
-  // 8. Machine details: none (no interrupt controller; keys come through the terminal).
-
-  // 9. The screen's state and geometry, and how it is drawn on the terminal; nothing visible
-  // changes yet.
   SetUpScreenHost(TerminalEnvironmentOf(environment));
-  // 10. String storage.
   ResetStringSpace(kStringSpaceBytes);
-  // 11. Device choice: a terminal that cannot place the cursor is a stream of lines.
   ChooseDevices(TerminalTakesLinesOnly());
   SetUpDevices();
   if (no87OnScreen) WriteNo87(no87.value);
 
-  // 12. Break checking off: at a keyboard terminal, its signal keys. The keyboard is read raw
-  // for the whole run, and a terminal that is only drawn on does not echo keys over the grid.
-  // A terminal that takes lines keeps its own settings: its Ctrl+C is Break.
   if (InputTypedLines()) platform::InterruptBreaksReads();
   const int keyboard = InputRedirected() ? -1 : 0;
   if (keyboard >= 0 || ScreenTerminal() >= 0) platform::InstallTerminalGuards();
@@ -132,17 +134,12 @@ void StartUp(char** environment) {
   if (screenFd >= 0 && (keyboard < 0 || !platform::SameTerminal(keyboard, screenFd))) {
     platform::SetNoEcho(screenFd);
   } else if (screenFd >= 0) {
-    // The keyboard is the screen's terminal: what it answers comes in with the keys.
     AskTerminalAtTakeOver();
   }
   SetUpKeyboard(keyboard, keyboard >= 0 && platform::LocaleIsUtf8());
 
-  // 13. The floating-point unit to the control settings.
   ResetArithmetic();
-  // 14. The drill's frame: its variables, cleared.
   DrillVariables variables;
-
-  // 15. Into the drill. It ends the program itself.
   SetQuizActive(true);
   RunDrill(variables);
 }

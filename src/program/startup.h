@@ -14,6 +14,10 @@ enum class VersionVerdict { Run, EndAtOnce, TooOld };
 // Major version below 2: end at once, writing nothing; below 2.10: start-up layer error 4.
 VersionVerdict CheckSystemVersion(platform::SystemVersion version);
 
+// Start-up's first step on that verdict: the end at once (exit code 0), the report and the end
+// with exit code 255, or nothing (the run goes on).
+void EndIfSystemTooOld(platform::SystemVersion version);
+
 // The value of the first environment entry that begins with name ("TERM=", say), or nullptr.
 const char* FindEntry(char** environment, std::string_view name);
 

@@ -73,29 +73,14 @@ TEST(OutputFaultTest, AnOutputThatFailsChangesNeitherTheReadingNorTheEnd) {
 }
 
 TEST(OutputFaultTest, StartUpsOwnWritesToAGoneReaderDoNotEndTheRun) {
-  // The NO87 value and the version report are written before the drill runs.
-  struct Case {
-    const char* name;
-    std::string binary;
-    std::string entry;
-    int exitCode;
-  };
-  const std::vector<Case> cases = {
-      {"NO87 value", BinaryPath("lexdrill"), "NO87=software", 0},
-      {"version report", BinaryPath("lexdrill-settable-version"),
-       "LEXDRILL_TEST_SYSTEM_VERSION=2.9", 255},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunOptions options;
-    options.binary = c.binary;
-    options.input = Fixture("all_right.in");
-    options.environment = {c.entry};
-    options.outputKind = OutputKind::BrokenPipe;
-    const RunResult result = RunProgram(options);
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitCode, c.exitCode);
-  }
+  // The NO87 value is written before the drill runs.
+  RunOptions options;
+  options.input = Fixture("all_right.in");
+  options.environment = {"NO87=software"};
+  options.outputKind = OutputKind::BrokenPipe;
+  const RunResult result = RunProgram(options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 0);
 }
 
 TEST(InputFaultTest, NoInputAtAllEndsTheFirstAnswer) {

@@ -6,8 +6,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/pty_process.h"
 
 namespace lexdrill::e2e {
 namespace {
@@ -43,20 +43,19 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-// In the child, between fork and exec: the descriptor a stream leads to.
-int StreamFd(PtyStream stream, int slave, const std::string& file, bool output) {
+// Where a standard stream leads, as the terminal's side opens it.
+pty::Stream StreamTo(PtyStream stream, const std::string& file, bool output) {
   switch (stream) {
     case PtyStream::Terminal:
-      return slave;
+      break;
     case PtyStream::DevTty:
-      return open("/dev/tty", O_RDWR);
+      return {"/dev/tty", O_RDWR};
     case PtyStream::File:
-      return output ? open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
-                    : open(file.c_str(), O_RDONLY);
+      return {file, output ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY};
     case PtyStream::DevNull:
-      return open("/dev/null", O_RDWR);
+      return {"/dev/null", O_RDWR};
   }
-  return -1;
+  return {};
 }
 
 }  // namespace
@@ -109,14 +108,10 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
   if (options.cursorStyle >= 0) vt_.cursorStyle = options.cursorStyle;
   answerDelay_ = options.answerDelay;
 
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
-  }
-  const std::string slaveName = ptsname(master_);
-  const winsize size{kRows, kColumns, 0, 0};
-  ioctl(master_, TIOCSWINSZ, &size);
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  const pty::Terminal terminal = pty::OpenTerminal(kRows, kColumns);
+  if (terminal.master < 0) throw std::runtime_error("no pseudo-terminal");
+  master_ = terminal.master;
+  const std::string& slaveName = terminal.slaveName;
   // Held here for the whole session: the settings are read through it, and the terminal stays
   // open while the program's last bytes are on their way.
   heldSlave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -136,49 +131,17 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
     if (!echoed) throw std::runtime_error("the keys typed ahead were not echoed");
   }
 
-  std::vector<char*> argv{const_cast<char*>(options.binary.c_str()), nullptr};
-  std::vector<char*> envp;
-  for (const std::string& entry : options.environment)
-    envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-
-  std::fflush(nullptr);
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    setsid();
-    // The first terminal a new session leader opens becomes its controlling terminal.
-    const int slave = open(slaveName.c_str(), O_RDWR);
-    if (options.nonBlocking) fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
-    const int in = StreamFd(options.input, slave, inputPath, false);
-    const int out = StreamFd(options.output, slave, outputPath, true);
-    const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (slave < 0 || in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (const int fd : {slave, in, out, err}) {
-      if (fd > 2) close(fd);
-    }
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    if (options.fileSizeLimit >= 0) {
-      const rlimit fileSize{static_cast<rlim_t>(options.fileSizeLimit),
-                            static_cast<rlim_t>(options.fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &fileSize);
-    }
-    // Signals as a shell would leave them: default dispositions (but those asked to be
-    // ignored), none blocked.
-    for (int s = 1; s < NSIG; ++s)
-      signal(s, SIG_DFL);
-    for (const int ignored : options.ignoredSignals)
-      signal(ignored, SIG_IGN);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
+  pty::Launch launch;
+  launch.command = {options.binary};
+  launch.environment = options.environment;
+  launch.input = StreamTo(options.input, inputPath, false);
+  launch.output = StreamTo(options.output, outputPath, true);
+  launch.error = {errorPath, O_WRONLY | O_CREAT | O_TRUNC};
+  launch.nonBlocking = options.nonBlocking;
+  launch.fileSizeLimit = options.fileSizeLimit;
+  launch.ignoredSignals = options.ignoredSignals;
+  pid_ = pty::Start(terminal, launch).pid;
+  if (pid_ < 0) throw std::runtime_error("cannot start " + options.binary);
 }
 
 PtySession::~PtySession() {
@@ -196,15 +159,7 @@ PtySession::~PtySession() {
 }
 
 void PtySession::Type(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(master_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else {
-      pollfd ready{master_, POLLOUT, 0};
-      poll(&ready, 1, 100);
-    }
-  }
+  if (!pty::WriteAll(master_, bytes)) throw std::runtime_error("cannot write to the terminal");
 }
 
 void PtySession::Signal(int signal) {
@@ -230,22 +185,18 @@ bool PtySession::ReadTerminal(std::chrono::milliseconds wait) {
         std::chrono::duration_cast<std::chrono::milliseconds>(answersDue_ - Clock::now());
     wait = std::max(std::min(wait, due), std::chrono::milliseconds(0));
   }
-  pollfd ready{master_, POLLIN, 0};
-  if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
-  char buffer[65536];
-  bool got = false;
-  for (;;) {
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return got;
-    std::string_view bytes(buffer, static_cast<std::size_t>(n));
-    const std::size_t filler = std::min(fillerLeft_, bytes.size());
-    fillerLeft_ -= filler;
-    bytes.remove_prefix(filler);
-    written_ += bytes;
-    testing::Feed(vt_, bytes);
-    SendAnswers();
-    got = true;
+  std::string read;
+  if (pty::ReadSome(master_, wait, read).bytes == 0) return false;
+  while (pty::ReadSome(master_, std::chrono::milliseconds(0), read).bytes > 0) {
   }
+  std::string_view bytes = read;
+  const std::size_t filler = std::min(fillerLeft_, bytes.size());
+  fillerLeft_ -= filler;
+  bytes.remove_prefix(filler);
+  written_ += bytes;
+  testing::Feed(vt_, bytes);
+  SendAnswers();
+  return true;
 }
 
 bool PtySession::WaitFor(const std::function<bool(const testing::VtModel&)>& condition,

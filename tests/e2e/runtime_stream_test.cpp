@@ -100,28 +100,5 @@ TEST(StartUpTest, No87ValueIsTheFirstOutput) {
   }
 }
 
-TEST(StartUpTest, SystemVersionChecks) {
-  struct Case {
-    std::string version;
-    int exitCode;
-    std::string output;
-  };
-  const Case cases[] = {
-      {"1.99", 0, ""},  // below 2: the end at once, nothing written
-      {"2.9", 255, "\r\nrun-time error R6004\r\n- MS-DOS 2.10 or later required"},
-      {"2.10", 0, Fixture("all_right.out")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.version);
-    RunOptions options;
-    options.binary = BinaryPath("lexdrill-settable-version");
-    options.input = Fixture("all_right.in");
-    options.environment = {"LEXDRILL_TEST_SYSTEM_VERSION=" + c.version};
-    const RunResult result = RunProgram(options);
-    EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.output, c.output);
-  }
-}
-
 }  // namespace
 }  // namespace lexdrill::e2e

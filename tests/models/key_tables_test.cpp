@@ -12,6 +12,12 @@
 namespace lexdrill {
 namespace {
 
+// The codes by their values, as the keyboard's tables have them.
+constexpr EditCode Code(int value) {
+  return static_cast<EditCode>(value);
+}
+
+// A key and what it becomes: plain, the character itself; otherwise the edit code's value.
 struct TranslateCase {
   KeyCode key;
   bool plain;
@@ -24,7 +30,7 @@ void ExpectTranslations(const std::vector<TranslateCase>& cases) {
                  << "character " << int{c.key.character} << " scan " << int{c.key.scan});
     const EditKey taken = TranslateKey(c.key);
     EXPECT_EQ(taken.plain, c.plain);
-    EXPECT_EQ(taken.value, c.value);
+    EXPECT_EQ(taken.plain ? taken.character : static_cast<std::uint8_t>(taken.code), c.value);
   }
 }
 
@@ -55,7 +61,7 @@ TEST(KeyTablesTest, CharactersFromSpaceUpArePlain) {
 
 TEST(KeyTablesTest, KeysWithoutACharacter) {
   ExpectTranslations({
-      {kBreakKey, false, kEditBreak},
+      {kBreakKey, false, 0x03},
       {{0, 0x03}, false, 0x10},  // a NUL byte is not Break
       {{0, scan::kF1}, false, 0x20},
       {{0, 0x40}, false, 0x25},  // F6
@@ -76,37 +82,37 @@ TEST(KeyTablesTest, KeysWithoutACharacter) {
       {{0, scan::kDown}, false, 0x1F},
       {{0, scan::kDelete}, false, 0x7F},
       // Not in the table.
-      {{0, scan::kPageUp}, false, kEditUnknown},
-      {{0, scan::kPageDown}, false, kEditUnknown},
-      {{0, scan::kShiftTab}, false, kEditUnknown},
-      {{0, scan::kShiftF1}, false, kEditUnknown},
-      {{0, scan::kShiftF1 + 4}, false, kEditUnknown},  // Shift+F5
-      {{0, scan::kShiftF10}, false, kEditUnknown},
-      {{0, scan::kShiftF11}, false, kEditUnknown},
-      {{0, scan::kShiftF12}, false, kEditUnknown},
-      {{0, scan::kUnknown}, false, kEditUnknown},
-      {{0, 0x45}, false, kEditUnknown},
+      {{0, scan::kPageUp}, false, 0x80},
+      {{0, scan::kPageDown}, false, 0x80},
+      {{0, scan::kShiftTab}, false, 0x80},
+      {{0, scan::kShiftF1}, false, 0x80},
+      {{0, scan::kShiftF1 + 4}, false, 0x80},  // Shift+F5
+      {{0, scan::kShiftF10}, false, 0x80},
+      {{0, scan::kShiftF11}, false, 0x80},
+      {{0, scan::kShiftF12}, false, 0x80},
+      {{0, scan::kUnknown}, false, 0x80},
+      {{0, 0x45}, false, 0x80},
   });
 }
 
 TEST(KeyTablesTest, EditActions) {
   struct Case {
-    std::uint8_t code;
+    EditCode code;
     EditAction action;
     bool endsInsert;
   };
   const std::vector<Case> cases = {
-      {0x02, EditAction::WordLeft, true},       {0x03, EditAction::Break, true},
-      {0x05, EditAction::EraseToEnd, true},     {0x06, EditAction::WordRight, true},
-      {0x0A, EditAction::Nothing, true},        {0x0B, EditAction::Home, true},
-      {0x0D, EditAction::Finish, true},         {0x0E, EditAction::End, true},
-      {0x15, EditAction::EraseLine, true},      {0x1C, EditAction::Right, true},
-      {0x1D, EditAction::Left, true},           {0x08, EditAction::DeleteLeft, false},
-      {0x09, EditAction::Tab, false},           {0x12, EditAction::ToggleInsert, false},
-      {0x14, EditAction::ToggleKeyLine, false}, {0x7F, EditAction::DeleteHere, false},
+      {Code(0x02), EditAction::WordLeft, true},       {Code(0x03), EditAction::Break, true},
+      {Code(0x05), EditAction::EraseToEnd, true},     {Code(0x06), EditAction::WordRight, true},
+      {Code(0x0A), EditAction::Nothing, true},        {Code(0x0B), EditAction::Home, true},
+      {Code(0x0D), EditAction::Finish, true},         {Code(0x0E), EditAction::End, true},
+      {Code(0x15), EditAction::EraseLine, true},      {Code(0x1C), EditAction::Right, true},
+      {Code(0x1D), EditAction::Left, true},           {Code(0x08), EditAction::DeleteLeft, false},
+      {Code(0x09), EditAction::Tab, false},           {Code(0x12), EditAction::ToggleInsert, false},
+      {Code(0x14), EditAction::ToggleKeyLine, false}, {Code(0x7F), EditAction::DeleteHere, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(int{c.code});
+    SCOPED_TRACE(static_cast<int>(c.code));
     const std::optional<EditActionEntry> entry = FindEditAction(c.code);
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->action, c.action);
@@ -115,9 +121,9 @@ TEST(KeyTablesTest, EditActions) {
 }
 
 TEST(KeyTablesTest, CodesWithoutAction) {
-  for (const std::uint8_t code : {0x07, 0x0C, 0x10, 0x1A, 0x1E, 0x1F, 0x20, 0x2B, 0x80}) {
-    SCOPED_TRACE(int{code});
-    EXPECT_FALSE(FindEditAction(code).has_value());
+  for (const int code : {0x07, 0x0C, 0x10, 0x1A, 0x1E, 0x1F, 0x20, 0x2B, 0x80}) {
+    SCOPED_TRACE(code);
+    EXPECT_FALSE(FindEditAction(Code(code)).has_value());
   }
 }
 

@@ -15,11 +15,11 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr ScreenGeometry k80x25{80, 25};
-constexpr ScreenGeometry k40x25{40, 25};
+constexpr platform::ScreenSize k80x25 = kStandardScreen;
+constexpr platform::ScreenSize k40x25{kStandardRows, kNarrowColumns};
 
 // A screen set up with the cursor at the top left and already in use.
-TextScreen UsedScreen(ScreenGeometry geometry = k80x25) {
+TextScreen UsedScreen(platform::ScreenSize geometry = k80x25) {
   TextScreen screen;
   ScreenSetup(screen, geometry, 1, 1);
   ScreenFirstUse(screen);
@@ -135,7 +135,7 @@ TEST(TextScreenTest, ScrollingMovesTheWindowAndLeavesTheKeyLine) {
 
 TEST(TextScreenTest, TabsStopEveryEightColumns) {
   struct Case {
-    ScreenGeometry geometry;
+    platform::ScreenSize geometry;
     int row;
     int startColumn;  // 81 (41) is PendingWrap
     int endRow;
@@ -258,7 +258,7 @@ TEST(TextScreenTest, FormFeedClearsTheWindow) {
 
 TEST(TextScreenTest, ClearTextWindowBlanksWindowAndRedrawsKeyLine) {
   struct Case {
-    ScreenGeometry geometry;
+    platform::ScreenSize geometry;
     bool keyLineOn;
     std::string lastRow;
   };
@@ -266,7 +266,7 @@ TEST(TextScreenTest, ClearTextWindowBlanksWindowAndRedrawsKeyLine) {
       {k80x25, false, kBlankRow80},
       {k80x25, true, kKeyLine80},
       {k40x25, true, kKeyLine40},
-      {{80, 50}, true, kKeyLine80},
+      {{kVgaRows, kWideColumns}, true, kKeyLine80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -676,7 +676,8 @@ TEST(TextScreenTest, RestoreSwitchesTheKeyLineOffAndShowsTheStartShape) {
 
 // Whatever arrives, the cursor stays on the grid (PendingWrap column included).
 TEST(TextScreenTest, CursorNeverLeavesTheGrid) {
-  for (const ScreenGeometry geometry : {k80x25, k40x25, ScreenGeometry{80, 43}}) {
+  for (const platform::ScreenSize geometry :
+       {k80x25, k40x25, platform::ScreenSize{kEgaRows, kWideColumns}}) {
     SCOPED_TRACE(testing::Message() << geometry.columns << "x" << geometry.rows);
     TextScreen screen;
     ScreenSetup(screen, geometry, geometry.rows, geometry.columns);

@@ -2,52 +2,13 @@
 // process with standard output going to a file.
 #include "program/endings.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <functional>
-#include <string>
 
 #include "core/run_state.h"
+#include "support/ending_of.h"
 
 namespace lexdrill {
 namespace {
-
-struct Ending {
-  std::string output;
-  int exitCode = -1;
-};
-
-// Runs fn in a child process with standard output going to a file (redirected, so the direct
-// console output writes there), and gives what it wrote and its exit code.
-Ending EndingOf(const std::function<void()>& fn) {
-  char name[] = "/tmp/lexdrill-report-XXXXXX";
-  const int fd = mkstemp(name);
-  unlink(name);
-  // The child's exit must not write out what this process buffered.
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(fd, 1);
-    InstallEndings(kProgramEndings);
-    fn();
-    _exit(99);  // fn was to end the process itself
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  Ending ending;
-  if (WIFEXITED(status)) ending.exitCode = WEXITSTATUS(status);
-  lseek(fd, 0, SEEK_SET);
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0)
-    ending.output.append(buffer, n);
-  close(fd);
-  return ending;
-}
 
 TEST(EndingsTest, ReportBytesAndExitCodes) {
   struct Case {

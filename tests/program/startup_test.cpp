@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/signals.h"
+#include "support/ending_of.h"
+
 namespace lexdrill {
 namespace {
 
@@ -23,6 +26,42 @@ TEST(StartUpTest, SystemVersionVerdict) {
     SCOPED_TRACE(c.major * 100 + c.minor);
     EXPECT_EQ(CheckSystemVersion({c.major, c.minor}), c.verdict);
   }
+}
+
+// What each verdict does: no kernel is old enough to be turned away, so the step is run here on
+// the versions themselves.
+TEST(StartUpTest, SystemVersionChecks) {
+  struct Case {
+    platform::SystemVersion version;
+    const char* output;
+    int exitCode;
+    bool returned;
+  };
+  const Case cases[] = {
+      {{1, 99}, "", 0, false},  // the end at once, nothing written
+      {{2, 9}, "\r\nrun-time error R6004\r\n- MS-DOS 2.10 or later required", 255, false},
+      {{2, 10}, "", -1, true},  // the run goes on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version.major * 100 + c.version.minor);
+    const Ending ending = EndingOf([&] { EndIfSystemTooOld(c.version); });
+    EXPECT_EQ(ending.output, c.output);
+    EXPECT_EQ(ending.exitCode, c.exitCode);
+    EXPECT_EQ(ending.returned, c.returned);
+  }
+}
+
+// Start-up quiets SIGPIPE before this step: a reader that has gone loses the report, and the
+// run still ends with its exit code.
+TEST(StartUpTest, TheVersionReportToAGoneReaderEndsWith255) {
+  const Ending ending = EndingOf(
+      [] {
+        platform::InstallQuietInterrupt();
+        EndIfSystemTooOld({2, 9});
+      },
+      true);
+  EXPECT_EQ(ending.signal, 0);
+  EXPECT_EQ(ending.exitCode, 255);
 }
 
 TEST(StartUpTest, No87EntryAndItsValue) {

@@ -1,4 +1,4 @@
-#include "models/line_edit.h"
+#include "models/edit_session.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ struct Editor {
 
   explicit Editor(std::string_view prompt = "? ", int row = 1, bool echoOn = true,
                   bool outputOnConsole = true) {
-    ScreenSetup(screen, {80, 25}, row, 1);
+    ScreenSetup(screen, kStandardScreen, row, 1);
     PutRun(screen, prompt);
     BeginLine(session, screen, echoOn, outputOnConsole);
   }
@@ -140,7 +140,7 @@ void ExpectLineCases(const std::vector<LineCase>& cases) {
   }
 }
 
-TEST(LineEditTest, TheLineLimit) {
+TEST(EditSessionTest, TheLineLimit) {
   const std::string full(255, 'a');
   const std::string most(250, 'a');
   ExpectLineCases({
@@ -186,7 +186,7 @@ TEST(LineEditTest, TheLineLimit) {
   });
 }
 
-TEST(LineEditTest, TypingAndMoving) {
+TEST(EditSessionTest, TypingAndMoving) {
   ExpectLineCases({
       {.name = "typing", .script = {Typed("desk")}, .line = "desk", .position = 4},
       {.name = "overwrite past the end",
@@ -238,7 +238,7 @@ TEST(LineEditTest, TypingAndMoving) {
   });
 }
 
-TEST(LineEditTest, Deleting) {
+TEST(EditSessionTest, Deleting) {
   ExpectLineCases({
       {.name = "Backspace at 0 removes the first byte",
        .script = {Typed("abc"), Keys({kHome, kBackspace})},
@@ -280,7 +280,7 @@ TEST(LineEditTest, Deleting) {
   });
 }
 
-TEST(LineEditTest, InsertModeAfterEachKey) {
+TEST(EditSessionTest, InsertModeAfterEachKey) {
   struct Case {
     KeyCode key;
     bool insertAfter;
@@ -304,7 +304,7 @@ TEST(LineEditTest, InsertModeAfterEachKey) {
   }
 }
 
-TEST(LineEditTest, WordMoves) {
+TEST(EditSessionTest, WordMoves) {
   struct Case {
     std::string name;
     std::string text;
@@ -351,7 +351,7 @@ TEST(LineEditTest, WordMoves) {
   }
 }
 
-TEST(LineEditTest, KeysWithoutAnAction) {
+TEST(EditSessionTest, KeysWithoutAnAction) {
   struct Case {
     std::string name;
     KeyCode key;
@@ -391,7 +391,7 @@ TEST(LineEditTest, KeysWithoutAnAction) {
   }
 }
 
-TEST(LineEditTest, EnterInsideTheLine) {
+TEST(EditSessionTest, EnterInsideTheLine) {
   Editor editor;
   editor.Run({Typed("abcdef"), Keys({kHome, kRight, kRight})});
   EXPECT_EQ(editor.Run({Keys({kEnter})}), KeyOutcome::Finished);
@@ -402,7 +402,7 @@ TEST(LineEditTest, EnterInsideTheLine) {
   EXPECT_EQ(editor.screen.cursorColumn, 5);
 }
 
-TEST(LineEditTest, EnterPutsTheTypeAheadInFirst) {
+TEST(EditSessionTest, EnterPutsTheTypeAheadInFirst) {
   Editor editor;
   Step step = Burst("ab");
   step.keys.push_back(kEnter);
@@ -411,7 +411,7 @@ TEST(LineEditTest, EnterPutsTheTypeAheadInFirst) {
   EXPECT_EQ(editor.screen.cursorColumn, 5);
 }
 
-TEST(LineEditTest, EnterWithOutputRedirectedLeavesTheScreen) {
+TEST(EditSessionTest, EnterWithOutputRedirectedLeavesTheScreen) {
   Editor editor("? ", 1, true, false);
   editor.Run({Typed("abcdef"), Keys({kHome, kRight})});
   const TextScreen before = editor.screen;
@@ -423,7 +423,7 @@ TEST(LineEditTest, EnterWithOutputRedirectedLeavesTheScreen) {
   EXPECT_EQ(editor.screen.changeCount, before.changeCount);
 }
 
-TEST(LineEditTest, BreakGoesToTheEnd) {
+TEST(EditSessionTest, BreakGoesToTheEnd) {
   for (const KeyCode key : {kCtrlC, kBreakKey}) {
     SCOPED_TRACE(int{key.character});
     Editor editor;
@@ -437,7 +437,7 @@ TEST(LineEditTest, BreakGoesToTheEnd) {
   }
 }
 
-TEST(LineEditTest, CtrlTSwitchesTheKeyLineOnly) {
+TEST(EditSessionTest, CtrlTSwitchesTheKeyLineOnly) {
   for (const bool echoOn : {true, false}) {
     SCOPED_TRACE(echoOn);
     Editor editor("? ", 1, echoOn, echoOn);
@@ -454,7 +454,7 @@ TEST(LineEditTest, CtrlTSwitchesTheKeyLineOnly) {
   }
 }
 
-TEST(LineEditTest, PromptEndingInTheLastColumn) {
+TEST(EditSessionTest, PromptEndingInTheLastColumn) {
   Editor editor(std::string(78, 'p') + "? ");
   EXPECT_EQ(editor.screen.cursorRow, 2);
   EXPECT_EQ(editor.screen.cursorColumn, 1);
@@ -465,7 +465,7 @@ TEST(LineEditTest, PromptEndingInTheLastColumn) {
   EXPECT_EQ(editor.screen.cursorColumn, 2);
 }
 
-TEST(LineEditTest, LineAcrossTheRowEnd) {
+TEST(EditSessionTest, LineAcrossTheRowEnd) {
   std::string text;
   for (int i = 0; i < 80; ++i)
     text.push_back(static_cast<char>('A' + i % 26));
@@ -492,7 +492,7 @@ TEST(LineEditTest, LineAcrossTheRowEnd) {
   EXPECT_EQ(editor.screen.cursorColumn, 1);
 }
 
-TEST(LineEditTest, LineEndingInTheLastColumn) {
+TEST(EditSessionTest, LineEndingInTheLastColumn) {
   const std::string text(78, 'w');
   Editor editor;
   editor.Run({Typed(text)});
@@ -508,7 +508,7 @@ TEST(LineEditTest, LineEndingInTheLastColumn) {
   EXPECT_EQ(editor.screen.cursorColumn, 1);
 }
 
-TEST(LineEditTest, LineEndingInTheLastColumnOfTheBottomRow) {
+TEST(EditSessionTest, LineEndingInTheLastColumnOfTheBottomRow) {
   const std::string text(78, 'w');
   Editor editor("? ", 24);
   const std::uint32_t scrolls = editor.screen.scrollCount;
@@ -520,7 +520,7 @@ TEST(LineEditTest, LineEndingInTheLastColumnOfTheBottomRow) {
   EXPECT_EQ(editor.screen.cursorColumn, 1);
 }
 
-TEST(LineEditTest, EnterInsideALineThatEndsInTheLastCellOfTheWindow) {
+TEST(EditSessionTest, EnterInsideALineThatEndsInTheLastCellOfTheWindow) {
   // The move to the end scrolls the window; the cursor stays on the cell where Enter was
   // pressed, which is now one row higher.
   Editor editor("? ", 24);
@@ -533,7 +533,7 @@ TEST(LineEditTest, EnterInsideALineThatEndsInTheLastCellOfTheWindow) {
   EXPECT_EQ(editor.screen.cursorColumn, 80);
 }
 
-TEST(LineEditTest, NothingShownWithEchoOff) {
+TEST(EditSessionTest, NothingShownWithEchoOff) {
   Editor editor(std::string(78, 'p') + "? ", 1, false, false);
   const TextScreen before = editor.screen;
   EXPECT_EQ(editor.Run({Typed("abc\x7F"), Keys({kHome, kDel, kTab, kEnd, kBackspace}), Typed("xy"),
@@ -551,7 +551,7 @@ TEST(LineEditTest, NothingShownWithEchoOff) {
 
 // The redraw writes from the first changed position on: cells of the line before it are not
 // written again (here they are marked so that a rewrite would show).
-TEST(LineEditTest, RedrawStartsAtTheFirstChange) {
+TEST(EditSessionTest, RedrawStartsAtTheFirstChange) {
   struct Case {
     std::string name;
     Script before;
@@ -593,7 +593,7 @@ TEST(LineEditTest, RedrawStartsAtTheFirstChange) {
   }
 }
 
-TEST(LineEditTest, EachLineStartsAfresh) {
+TEST(EditSessionTest, EachLineStartsAfresh) {
   Editor editor;
   editor.Run({Typed("abc"), Keys({kIns}), Burst("x")});
   editor.session.pendingBells = 2;

@@ -11,20 +11,20 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
+#include "models/edit_session.h"
 #include "models/key_code.h"
-#include "models/line_edit.h"
 #include "models/text_screen.h"
 
 namespace lexdrill {
 namespace {
 
-constexpr std::array<ScreenGeometry, 6> kGeometries{{
-    {80, 25},
-    {40, 25},
-    {80, 43},
-    {40, 43},
-    {80, 50},
-    {40, 50},
+constexpr std::array<platform::ScreenSize, 6> kGeometries{{
+    {kStandardRows, kWideColumns},
+    {kStandardRows, kNarrowColumns},
+    {kEgaRows, kWideColumns},
+    {kEgaRows, kNarrowColumns},
+    {kVgaRows, kWideColumns},
+    {kVgaRows, kNarrowColumns},
 }};
 
 constexpr std::uint8_t kExtendedKey = 0xE0;
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool echoOn = (data[0] & 1) != 0;
   // Without echo both streams are redirected, so output is not on the console either.
   const bool outputOnConsole = echoOn && (data[0] & 2) != 0;
-  const ScreenGeometry geometry = kGeometries[(data[0] >> 2) % kGeometries.size()];
+  const platform::ScreenSize geometry = kGeometries[(data[0] >> 2) % kGeometries.size()];
 
   TextScreen screen;
   Line line;

@@ -1,5 +1,3 @@
-// The kernel's release (major.minor) stands for the operating system's version: every kernel
-// this program runs on offers all the services the run-time uses.
 #include "platform/system_version.h"
 
 #include <sys/utsname.h>

@@ -1,4 +1,4 @@
-#include "models/line_edit.h"
+#include "models/edit_session.h"
 
 #include <algorithm>
 #include <span>
@@ -255,14 +255,14 @@ void BeginLine(EditSession& session, TextScreen& screen, bool echoOn, bool outpu
 KeyOutcome HandleKey(EditSession& session, KeyCode key) {
   const EditKey taken = TranslateKey(key);
   if (taken.plain) {
-    JoinGroup(session, taken.value);
+    JoinGroup(session, taken.character);
     return KeyOutcome::Continue;
   }
   PutTypeAhead(session);
-  const EditCode code = taken.value;
-  if (code >= kEditFirstFunctionKey && code <= kEditLastFunctionKey) {
+  const EditCode code = taken.code;
+  if (const int functionKey = FunctionKeyOf(code); functionKey != 0) {
     // A function key with a text types it; one without does nothing.
-    for (const char c : kFunctionKeyTexts[code - kEditFirstFunctionKey])
+    for (const char c : kFunctionKeyTexts[static_cast<std::size_t>(functionKey - 1)])
       JoinGroup(session, static_cast<std::uint8_t>(c));
     return KeyOutcome::Continue;
   }

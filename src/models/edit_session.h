@@ -1,9 +1,11 @@
-// The key handling of the line editor: one typed line, edited in place on the text screen.
+// An edit session: the line editor's key handling for one typed line, edited in place on the
+// text screen.
 //
 // Pure: it takes keys one at a time and changes the line and, when it has one, the screen
 // grid. It reads nothing and writes nothing to a file descriptor; bells are counted for the
-// owner to sound. The driver (line_editor) reads the keys, tells it when no key is waiting,
-// and writes a finished line out where the device choice says.
+// owner to sound. The input device that drives it (the LineEditor, console/line_editor.h) reads
+// the keys, tells it when no key is waiting, and writes a finished line out where the device
+// choice says.
 #pragma once
 
 #include <array>

@@ -1,0 +1,199 @@
+// A changed row brought up to date: the plain diff of its cells with a blank tail erased (EL,
+// ECH or blanks), ICH or DCH first where the row is the shown one shifted, and the row started
+// again from a CR where tabs can make its moves; the shortest kept, counting the way on.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "models/frame_internal.h"
+#include "models/vt_sequences.h"
+
+namespace lexdrill::frame {
+namespace {
+
+// ICH and DCH shift a row's cells by at most this many columns.
+constexpr int kMaxShift = 8;
+
+// Writes the glyph of a cell at the terminal's cursor, which stands at row, column, or waits to
+// wrap there. After the terminal's last column the cursor waits to wrap.
+void PutGlyph(FrameWriter& w, int row, int column, ScreenCell cell) {
+  SetAttribute(w, cell.attribute);
+  char bytes[4];
+  Emit(w, {bytes, GlyphBytes(cell.character, w.view.shown.utf8, bytes)});
+  if (row == w.drawing) w.row[static_cast<std::size_t>(column - 1)] = cell;
+  w.state.row = row;
+  w.state.column = column + 1;
+  NoteStop(w);
+}
+
+// Blanks the changed cells first..last of a row whose grid cells from first to its end are all
+// blank: EL where the row reaches the terminal's right edge, else ECH, or blanks written
+// where they are shorter.
+void EraseTail(FrameWriter& w, int row, int first, int last) {
+  BringTo(w, row, first, false);
+  SetAttribute(w, kClearAttribute);
+  const int count = last - first + 1;
+  std::string erase = SequenceBytes(vt::AppendEraseCharacters, count);
+  int erasedTo = last;
+  const Extent& extent = w.view.extent;
+  if (extent.columns == extent.terminalColumns && erase.size() >= vt::kEraseToRightEdge.size()) {
+    erase = vt::kEraseToRightEdge;
+    erasedTo = extent.columns;
+  }
+  if (static_cast<std::size_t>(count) < erase.size()) {
+    for (int c = first; c <= last; ++c) {
+      PutGlyph(w, row, c, kBlank);
+    }
+    return;
+  }
+  Emit(w, erase);
+  std::fill(w.row.begin() + first - 1, w.row.begin() + erasedTo, kBlank);
+}
+
+// The plain diff of the row being drawn, up to column `last`: the changed cells written, a
+// blank tail erased.
+void DiffRow(FrameWriter& w, int row, int last) {
+  int firstChange = 0;
+  int lastChange = 0;
+  int tailStart = 1;  // the grid row is blank from here to `last`
+  for (int c = 1; c <= last; ++c) {
+    const ScreenCell wanted = Wanted(w.view, row, c);
+    if (wanted != kBlank) tailStart = c + 1;
+    if (wanted != w.row[static_cast<std::size_t>(c - 1)]) {
+      if (firstChange == 0) firstChange = c;
+      lastChange = c;
+    }
+  }
+  if (firstChange == 0) return;
+  for (int c = firstChange; c <= lastChange && c < tailStart; ++c) {
+    if (w.out.size() >= w.budget) return;
+    const ScreenCell wanted = Wanted(w.view, row, c);
+    if (wanted == w.row[static_cast<std::size_t>(c - 1)]) continue;
+    if (w.state.row != row || w.state.column != c) BringTo(w, row, c, true);
+    PutGlyph(w, row, c, wanted);
+  }
+  if (lastChange < tailStart) return;
+  int eraseFrom = std::max(firstChange, tailStart);
+  while (Wanted(w.view, row, eraseFrom) == w.row[static_cast<std::size_t>(eraseFrom - 1)])
+    ++eraseFrom;
+  EraseTail(w, row, eraseFrom, lastChange);
+}
+
+// Whether, from column on, the grid row is the row being drawn shifted right by count cells
+// (that many inserted at column) or left (that many deleted there).
+bool ShiftMatches(const FrameWriter& w, int row, int column, int count, bool insert) {
+  const int last = w.view.extent.columns;
+  if (column + count > last) return false;
+  for (int c = column; c + count <= last; ++c) {
+    const bool same =
+        insert ? Wanted(w.view, row, c + count) == w.row[static_cast<std::size_t>(c - 1)]
+               : Wanted(w.view, row, c) == w.row[static_cast<std::size_t>(c + count - 1)];
+    if (!same) return false;
+  }
+  return true;
+}
+
+// ICH or DCH at row, column. The terminal shifts the rest of its line, blanks the cells left
+// vacated in the current colours (light grey on black here) and leaves the cursor where it is.
+void ShiftRow(FrameWriter& w, int row, int column, int count, bool insert) {
+  BringTo(w, row, column, false);
+  SetAttribute(w, kClearAttribute);
+  Emit(w, SequenceBytes(insert ? vt::AppendInsertCharacters : vt::AppendDeleteCharacters, count));
+  const auto at = w.row.begin() + column - 1;
+  const auto end = w.row.begin() + w.view.extent.columns;
+  if (insert) {
+    std::copy_backward(at, end - count, end);
+    std::fill(at, at + count, kBlank);
+  } else {
+    std::copy(at + count, end, at);
+    std::fill(end - count, end, kBlank);
+  }
+}
+
+// The row drawn from a CR: after it the tty's count agrees with the terminal, so tabs may go.
+void StartRowInStep(FrameWriter& w, int row) {
+  TerminalState& s = w.state;
+  Emit(w, MoveBytes(w.view, s, row, 1));
+  if (s.ttyColumn != 0) Emit(w, "\r");
+  s.row = row;
+  s.column = 1;
+  NoteStop(w);
+}
+
+}  // namespace
+
+// The plans: the plain diff; where the row from its first change is the shown one shifted,
+// ICH or DCH first (they act on the terminal's whole line, so only where the grid row is all
+// of it); and where the diff moved forward onto tab stops, the row started from a CR so that
+// tabs can make those moves.
+void DrawRow(FrameWriter& w, int row, int firstChange, Stop next, int last) {
+  if (firstChange == 0) return;
+  const int columns = w.view.extent.columns;
+  const ScreenCell* shown = w.source[static_cast<std::size_t>(row)];
+  std::copy(shown, shown + columns, w.row.begin());
+  w.drawing = row;
+  if (last < columns || GridColumns(w.view.screen) != w.view.extent.terminalColumns) {
+    DiffRow(w, row, last);
+    w.drawing = 0;
+    return;
+  }
+  const TerminalState start = w.state;
+  const RowCells startRow = w.row;
+  const std::size_t mark = w.out.size();
+  const std::size_t budget = w.budget;
+  std::size_t bestCost = kUnreachable;
+  std::string bestBytes;
+  TerminalState bestState;
+  // Each plan after the first stops short once it is as long as the best so far.
+  const auto consider = [&](const auto& plan) {
+    if (bestCost != kUnreachable) w.budget = std::min(budget, mark + bestCost);
+    plan();
+    const std::size_t cost = w.out.size() - mark + WayOnCost(w, next);
+    if (cost < bestCost) {
+      bestCost = cost;
+      bestBytes.assign(w.out, mark);
+      bestState = w.state;
+    }
+    w.out.resize(mark);
+    w.state = start;
+    w.row = startRow;
+  };
+  // A character put in beside an equal one, or taken out of a run of them, shifts the row from
+  // any cell of the run: the shift may start up to its count of columns before the first change.
+  // A shift is tried only where something other than blanks moves. The shifts go first: where
+  // one fits, the plain diff is long and stops short.
+  int lastShown = 0;
+  for (int c = columns; c >= 1 && lastShown == 0; --c) {
+    if (startRow[static_cast<std::size_t>(c - 1)] != kBlank) lastShown = c;
+  }
+  for (int count = 1; count <= kMaxShift; ++count) {
+    for (const bool insert : {true, false}) {
+      const int lastColumn = std::min(firstChange, insert ? lastShown : lastShown - count);
+      for (int column = std::max(firstChange - count, 1); column <= lastColumn; ++column) {
+        if (!ShiftMatches(w, row, column, count, insert)) continue;
+        consider([&] {
+          ShiftRow(w, row, column, count, insert);
+          DiffRow(w, row, last);
+        });
+      }
+    }
+  }
+  int tabbable = 0;
+  consider([&] {
+    DiffRow(w, row, last);
+    tabbable = w.state.tabbableMoves - start.tabbableMoves;
+  });
+  if (tabbable > 0) {
+    consider([&] {
+      StartRowInStep(w, row);
+      DiffRow(w, row, last);
+    });
+  }
+  w.out += bestBytes;
+  w.state = bestState;
+  w.budget = budget;
+  w.drawing = 0;
+}
+
+}  // namespace lexdrill::frame
