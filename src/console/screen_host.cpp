@@ -17,29 +17,31 @@
 namespace lexdrill {
 namespace {
 
+// The signal form of the hand-back at its longest: the sequences, and the words of a whole
+// grid, three bytes a glyph and a line end a row.
+constexpr std::size_t kMostResetBytes = 256 + kMaxScreenRows * (kMaxScreenColumns * 3 + 2);
+
 struct Host {
   int fd = -1;
   bool utf8 = false;
-  TerminalTraits traits;
-  ShownScreen shown;
+  ShownScreen shown;  // with how the terminal draws (shown.terminal)
   bool takenOver = false;
   // The terminal shows the run's frame: set before a frame goes out, cleared by a hand-back
   // (also a signal handler's, before a stop).
   volatile sig_atomic_t onTerminal = 0;
   bool redrawOwed = false;
   bool handBackAbandoned = false;
-  // The user's cursor style: asked at the take-over where the keyboard is this terminal, and
-  // put back at the end (none: the terminal's default, ESC[0 q).
+  // The user's cursor style is asked for at the take-over where the keyboard is this terminal
+  // (the answer goes into shown.userCursorStyle).
   bool asksTerminal = false;
   bool answersAwaited = false;
   std::chrono::steady_clock::time_point askedAt{};
-  std::optional<int> userCursorStyle;
   std::uint32_t drawnChange = 0;
   std::string frame;
   std::string resetBytes;  // where the next reset bytes are made
   // The bytes a signal handler writes to hand the terminal back, kept ready after every frame:
   // two buffers, the one in use published by index, so a handler never sees one half written.
-  char reset[2][64] = {};
+  char reset[2][kMostResetBytes] = {};
   std::size_t resetLength[2] = {};
   volatile sig_atomic_t resetIndex = 0;
 };
@@ -88,9 +90,10 @@ void HandBack() {
   }
   if (host.onTerminal == 0 || !platform::InForeground(host.fd)) return;
   host.onTerminal = 0;
+  // The hand-back writes the last screen's words from the grid: what is owed is not drawn
+  // first, only to be erased.
   ScreenRestore(screen);
   host.frame.clear();
-  RenderFrame(screen, host.shown, host.frame);
   HandBackTerminal(screen, host.shown, host.frame);
   platform::WriteAll(host.fd, host.frame);
 }
@@ -147,9 +150,8 @@ void SetUpScreenHost(const TerminalEnvironment& environment) {
   if (host.fd >= 0 && !NamesDumbTerminal(environment.term)) {
     description = platform::DescribeTerminal(environment.term, host.fd);
   }
-  host.traits = TraitsFor(environment, description);
-  host.shown.dialect = host.traits.dialect;
-  if (host.fd >= 0 && host.traits.linesOnly) {
+  host.shown.terminal = TraitsFor(environment, description);
+  if (host.fd >= 0 && host.shown.terminal.linesOnly) {
     if (host.fd > 2) platform::CloseTerminal(host.fd);
     host.fd = -1;
   }
@@ -172,7 +174,7 @@ int ScreenTerminal() {
 }
 
 bool TerminalTakesLinesOnly() {
-  return host.traits.linesOnly;
+  return host.shown.terminal.linesOnly;
 }
 
 bool FrameOwed() {
@@ -182,7 +184,7 @@ bool FrameOwed() {
 }
 
 void AskTerminalAtTakeOver() {
-  host.asksTerminal = host.fd >= 0 && host.traits.asksCursorStyle;
+  host.asksTerminal = host.fd >= 0 && host.shown.terminal.asksCursorStyle;
 }
 
 bool TerminalAnswersAwaited() {
@@ -194,7 +196,7 @@ std::chrono::steady_clock::time_point TerminalAskedAt() {
 }
 
 void TakeTerminalAnswers(std::optional<int> cursorStyle, bool complete) {
-  host.userCursorStyle = cursorStyle;
+  host.shown.userCursorStyle = cursorStyle;
   if (complete) host.answersAwaited = false;
   if (host.takenOver) PrepareResetBytes();
 }
@@ -216,6 +218,8 @@ void ServiceSignals() {
   if (!(events.resized || events.continued) || host.fd < 0) return;
   host.shown.size = SizeOf(host.fd);
   InvalidateShown(host.shown, host.shown.size);
+  // A stop handed the terminal back, its own screen included: the run enters its own again.
+  if (events.continued) host.shown.ownScreen = false;
   host.redrawOwed = true;
 }
 

@@ -36,7 +36,10 @@ TerminalTraits TraitsFor(const TerminalEnvironment& environment,
   // In the terminal's own colours the pen is the terminal's too: every erase gives what is
   // wanted, with back-colour erase or without.
   if (!traits.colours) traits.eraseInPen = true;
-  traits.asksCursorStyle = traits.dialect == vt::CursorDialect::Decscusr;
+  // GNU screen hands a control string on to the terminal it runs in, which would answer for
+  // itself (and may take the string's end for more of it): it is not asked.
+  traits.asksCursorStyle =
+      traits.dialect == vt::CursorDialect::Decscusr && !environment.screenSession;
   return traits;
 }
 

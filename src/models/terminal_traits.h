@@ -31,7 +31,9 @@ struct TerminalTraits {
   std::string enterAlternateScreen;
   std::string leaveAlternateScreen;
   vt::CursorDialect dialect = vt::CursorDialect::Decscusr;
-  // The user's cursor style can be asked for (DECRQSS) and put back at the end.
+  // The user's cursor style can be asked for (DECRQSS) and put back at the end: not on the
+  // Linux console (it has its own default), nor inside GNU screen (it would ask the terminal
+  // outside).
   bool asksCursorStyle = true;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,8 +43,12 @@ enum class CursorDialect : std::uint8_t { Decscusr, LinuxConsole };
 CursorDialect CursorDialectFor(const char* term);
 
 // The shape the line editor shows (Overwrite or Insert), or the terminal's own default for
-// Hidden (the hand-back).
+// Hidden.
 std::string_view CursorShapeBytes(CursorDialect dialect, CursorShape shape);
+
+// The user's cursor style put back: the DECSCUSR parameter the terminal said it had, or its
+// default (ESC [ 0 SP q; the Linux console's own ESC [ ? 0 c) when it did not say.
+void AppendUserCursorStyle(std::string& out, CursorDialect dialect, std::optional<int> style);
 
 void AppendNumber(std::string& out, int value);
 
@@ -60,8 +65,9 @@ void AppendEraseCharacters(std::string& out, int count);   // ECH: from the curs
 void AppendInsertCharacters(std::string& out, int count);  // ICH: blanks at the cursor
 void AppendDeleteCharacters(std::string& out, int count);  // DCH: at the cursor
 
-// SGR for a cell attribute: foreground, background, bright and blink bits.
-void AppendAttribute(std::string& out, std::uint8_t attribute);
+// SGR for a cell attribute: foreground, background, bright and blink bits; without colours
+// (NO_COLOR, or a terminal that has none) the terminal's own colours and the other bits.
+void AppendAttribute(std::string& out, std::uint8_t attribute, bool colours = true);
 
 // DECSTBM: the scroll region rows top..bottom.
 void AppendScrollRegion(std::string& out, int top, int bottom);

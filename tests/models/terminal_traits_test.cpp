@@ -58,7 +58,7 @@ TEST(TerminalTraitsTest, FromTheDescriptionAndTheEnvironment) {
   const std::vector<Case> cases = {
       {"xterm", {"xterm"}, Xterm(), "erase colours alternate asks"},
       {"screen, as tmux sets it", {"screen"}, Screen(), "colours alternate asks"},
-      {"GNU screen: STY", {"xterm", true}, Xterm(), "colours alternate asks"},
+      {"GNU screen: STY", {"xterm", true}, Xterm(), "colours alternate"},
       {"linux", {"linux"}, LinuxConsole(), "erase colours console"},
       {"NO_COLOR: erasing in the own colours",
        {"screen", false, true},
@@ -66,7 +66,7 @@ TEST(TerminalTraitsTest, FromTheDescriptionAndTheEnvironment) {
        "erase alternate asks"},
       {"no colours described", {"vt100"}, Vt100(), "erase asks"},
       {"no description: as an xterm", {"unknown"}, std::nullopt, "erase colours asks"},
-      {"no description, GNU screen", {"unknown", true}, std::nullopt, "colours asks"},
+      {"no description, GNU screen", {"unknown", true}, std::nullopt, "colours"},
       {"dumb", {"dumb"}, Dumb(), "lines"},
       {"dumb without a description", {"dumb"}, std::nullopt, "lines"},
       {"a type without cup", {"glass-tty"}, Dumb(), "lines"},

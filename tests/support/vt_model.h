@@ -71,7 +71,11 @@ struct VtModel {
     bool pendingWrap = false;
     VtCell pen;
   };
-  Saved saved;  // ESC 7; ESC 8 without one goes home with the default colours
+  // ESC 7; ESC 8 without one goes home with the default colours. Each screen has its own, as
+  // in xterm and tmux: DECSET 1049 saves the main screen's, which DECSC on the alternate one
+  // leaves alone.
+  Saved saved;
+  Saved otherScreenSaved;
   int scrollTop = 1;
   int scrollBottom = 25;
   bool cursorVisible = true;
