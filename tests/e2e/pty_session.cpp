@@ -87,9 +87,33 @@ std::string HandBackFaults(const testing::VtModel& vt, int userStyle) {
     faults += "scroll region " + std::to_string(vt.scrollTop) + ".." +
               std::to_string(vt.scrollBottom) + "; ";
   }
+  if (vt.onAlternateScreen) faults += "on the alternate screen; ";
+  if (vt.titlesSaved != 0)
+    faults += "window titles pushed: " + std::to_string(vt.titlesSaved) + "; ";
+  for (int row = 1; row <= vt.rows; ++row) {
+    for (int column = 1; column <= vt.columns; ++column) {
+      const testing::VtCell& cell = testing::VtCellAt(vt, row, column);
+      if (cell.foreground != testing::kVtDefaultColour ||
+          cell.background != testing::kVtDefaultColour) {
+        faults += "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                  " keeps colours; ";
+        row = vt.rows;
+        break;
+      }
+    }
+  }
   for (const std::string& unknown : vt.unknown)
     faults += "unknown " + ::testing::PrintToString(unknown) + "; ";
   return faults;
+}
+
+std::vector<std::string> ShownRows(const testing::VtModel& vt) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= vt.rows; ++row)
+    rows.push_back(Trimmed(testing::VtRowText(vt, row)));
+  while (!rows.empty() && rows.back().empty())
+    rows.pop_back();
+  return rows;
 }
 
 PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRows, kColumns)) {
@@ -120,14 +144,16 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
   tcgetattr(heldSlave_, &settings);
   settingsBefore_ = SettingsText(settings);
 
+  testing::Feed(vt_, options.shownBefore);
   if (!options.typedAhead.empty()) {
     Type(options.typedAhead);
     // The terminal's echo shows that the line discipline has taken every byte, as it is now.
-    const std::size_t lineEnds =
-        std::count(options.typedAhead.begin(), options.typedAhead.end(), '\r');
-    const bool echoed = WaitFor(
-        [&](const testing::VtModel& vt) { return vt.cursorRow == 1 + static_cast<int>(lineEnds); },
-        "the terminal to echo the keys typed ahead");
+    const int lineEnds =
+        static_cast<int>(std::count(options.typedAhead.begin(), options.typedAhead.end(), '\r'));
+    const int rowBefore = vt_.cursorRow;
+    const bool echoed =
+        WaitFor([&](const testing::VtModel& vt) { return vt.cursorRow == rowBefore + lineEnds; },
+                "the terminal to echo the keys typed ahead");
     if (!echoed) throw std::runtime_error("the keys typed ahead were not echoed");
   }
 

@@ -30,6 +30,8 @@ struct PtyOptions {
   std::string inputBytes;  // input File: what it holds
   // Typed at the terminal before the program starts (the terminal is still cooked then).
   std::string typedAhead;
+  // What the terminal shows before the program starts (a shell's lines), as bytes it was sent.
+  std::string shownBefore;
   // The terminal's open file left non-blocking, as a parent may leave it (the standard streams
   // that are on the terminal share it).
   bool nonBlocking = false;
@@ -112,9 +114,14 @@ class PtySession {
 };
 
 // What differs, after the run, from the terminal the program found: the cursor hidden or in
-// another style than userStyle, the pen not the terminal's own colours, a scroll region set,
-// sequences the model does not know. Empty when the terminal is as it was.
+// another style than userStyle, the pen or a cell not in the terminal's own colours, a scroll
+// region set, the alternate screen or a window title left pushed, sequences the model does not
+// know. Empty when the terminal is as it was.
 std::string HandBackFaults(const testing::VtModel& vt, int userStyle = 0);
+
+// The rows of the model's screen, trailing blanks removed, down to its last row that is not
+// empty.
+std::vector<std::string> ShownRows(const testing::VtModel& vt);
 
 // The settings of a terminal descriptor, as stty -g prints them.
 std::string SettingsText(const termios& settings);
