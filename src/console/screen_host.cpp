@@ -39,14 +39,16 @@ struct Host {
   std::uint32_t drawnChange = 0;
   std::string frame;
   std::string resetBytes;  // where the next reset bytes are made
-  // The bytes a signal handler writes to hand the terminal back, kept ready after every frame:
-  // two buffers, the one in use published by index, so a handler never sees one half written.
-  char reset[2][kMostResetBytes] = {};
+  // The bytes a signal handler writes to hand the terminal back, kept ready after every frame
+  // in resetBuffers: two buffers, the one in use published by index, so a handler never sees
+  // one half written. Their lengths are 0 until the first frame.
   std::size_t resetLength[2] = {};
   volatile sig_atomic_t resetIndex = 0;
 };
 
 Host host;
+// Apart from the host, whose set-up starts it afresh: only their lengths say what they hold.
+char resetBuffers[2][kMostResetBytes];
 TextScreen screen;
 
 // The terminal's size, or the standard screen's when the terminal does not say.
@@ -69,8 +71,8 @@ void PrepareResetBytes() {
   bytes.clear();
   AppendHandBack(screen, host.shown, HandBackForm::FromSignal, bytes);
   const int next = 1 - host.resetIndex;
-  bytes.copy(host.reset[next], sizeof host.reset[next]);
-  host.resetLength[next] = bytes.size() < sizeof host.reset[next] ? bytes.size() : 0;
+  bytes.copy(resetBuffers[next], sizeof resetBuffers[next]);
+  host.resetLength[next] = bytes.size() < sizeof resetBuffers[next] ? bytes.size() : 0;
   host.resetIndex = next;
 }
 
@@ -80,7 +82,7 @@ void HandBackFromSignal() {
   if (host.onTerminal == 0 || !platform::InForeground(host.fd)) return;
   host.onTerminal = 0;
   const int index = host.resetIndex;
-  platform::WriteFromSignal(host.fd, host.reset[index], host.resetLength[index]);
+  platform::WriteFromSignal(host.fd, resetBuffers[index], host.resetLength[index]);
 }
 
 void HandBack() {
@@ -163,7 +165,6 @@ void SetUpScreenHost(const TerminalEnvironment& environment) {
     // frame.
     host.shown.lineFeedReturns = platform::LineFeedReturns(host.fd);
     host.frame.reserve(16 * 1024);
-    host.resetBytes.reserve(sizeof host.reset[0]);
   }
   host.shown.size = size;
   ScreenSetup(screen, GeometryFor(size), 1, 1);

@@ -3,6 +3,8 @@
 // bytes that give the terminal back in its own colours, with what it showed before the run and
 // the last screen's words after it.
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -93,25 +95,40 @@ void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBack
 
 void AppendLastWords(const TextScreen& screen, const ShownScreen& shown, std::string& out) {
   using namespace frame;
+  // Kept ready after every frame for a signal handler: a blank row is told by one comparison.
+  static_assert(sizeof(ScreenCell) == 2, "cells compare as bytes");
   const int columns = GridColumns(screen);
   const int rows = screen.keyLineOn ? GridRows(screen) - 1 : GridRows(screen);
+  const auto rowCells = [&](int row) {
+    return &screen.cells[static_cast<std::size_t>((row - 1) * screen.geometry.columns)];
+  };
   // Each row's length without its trailing blanks.
   std::array<int, kMaxScreenRows + 1> length{};
   int first = 0;
   int last = 0;
   for (int row = 1; row <= rows; ++row) {
-    for (int c = columns; c >= 1 && length[static_cast<std::size_t>(row)] == 0; --c) {
-      if (!kShowsBlank[CellAt(screen, row, c).character]) length[static_cast<std::size_t>(row)] = c;
-    }
-    if (length[static_cast<std::size_t>(row)] == 0) continue;
+    const ScreenCell* cells = rowCells(row);
+    if (std::memcmp(cells, kBlankRow.data(), static_cast<std::size_t>(columns) * 2) == 0) continue;
+    int n = columns;
+    while (n > 0 && kShowsBlank[cells[n - 1].character])
+      --n;
+    length[static_cast<std::size_t>(row)] = n;
+    if (n == 0) continue;
     if (first == 0) first = row;
     last = row;
   }
   if (first == 0) return;
   const std::string_view lineEnd = shown.lineFeedReturns ? "\n" : "\r\n";
   for (int row = first; row <= last; ++row) {
-    for (int c = 1; c <= length[static_cast<std::size_t>(row)]; ++c)
-      AppendGlyph(CellAt(screen, row, c).character, shown.utf8, out);
+    const ScreenCell* cells = rowCells(row);
+    for (int c = 0; c < length[static_cast<std::size_t>(row)]; ++c) {
+      const std::uint8_t byte = cells[c].character;
+      if (shown.utf8 && byte >= 0x20 && byte < 0x7F) {
+        out += static_cast<char>(byte);
+      } else {
+        AppendGlyph(byte, shown.utf8, out);
+      }
+    }
     out += lineEnd;
   }
 }
