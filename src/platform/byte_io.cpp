@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system_calls.h"
+
 namespace lexdrill::platform {
 namespace {
 
@@ -18,7 +20,7 @@ constexpr int kSignalWriteWaitMs = 100;
 
 void WriteByte(int fd, std::uint8_t byte) {
   for (;;) {
-    const ssize_t written = write(fd, &byte, 1);
+    const ssize_t written = SystemWrite(fd, &byte, 1);
     if (written == 1) return;
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno == EAGAIN) {
@@ -32,7 +34,7 @@ void WriteByte(int fd, std::uint8_t byte) {
 ByteRead ReadByte(int fd) {
   for (;;) {
     std::uint8_t byte = 0;
-    const ssize_t got = read(fd, &byte, 1);
+    const ssize_t got = SystemRead(fd, &byte, 1);
     if (got == 1) return {ReadOutcome::Byte, byte};
     if (got == 0) return {ReadOutcome::End, 0};
     if (errno == EINTR) return {ReadOutcome::Interrupted, 0};
@@ -58,7 +60,7 @@ ReadSome ReadWaiting(int fd, std::span<std::uint8_t> buffer,
     if (polled == 0) return {ReadSomeOutcome::Nothing};
   }
   for (;;) {
-    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    const ssize_t got = SystemRead(fd, buffer.data(), buffer.size());
     if (got > 0) return {ReadSomeOutcome::Got, static_cast<std::size_t>(got)};
     if (got == 0) return {ReadSomeOutcome::Gone};
     if (errno == EINTR || (errno == EAGAIN && timeout)) return {ReadSomeOutcome::Nothing};
@@ -74,7 +76,7 @@ bool ByteReady(int fd) {
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    const ssize_t written = SystemWrite(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EINTR) {
@@ -95,7 +97,7 @@ void WriteFromSignal(int fd, const char* bytes, std::size_t length) {
   if (flags < 0) return;
   if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   for (int waits = 0; length > 0;) {
-    const ssize_t written = write(fd, bytes, length);
+    const ssize_t written = SystemWrite(fd, bytes, length);
     if (written > 0) {
       bytes += written;
       length -= static_cast<std::size_t>(written);

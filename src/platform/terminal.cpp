@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "platform/system_calls.h"
 #include "platform/undo_list.h"
 
 namespace lexdrill::platform {
@@ -124,7 +125,7 @@ void Take(ChangedTerminal& terminal) {
   const bool rawBefore = terminal.taken != 0 && terminal.rawTaken;
   const termios settings = WithChanges(terminal);
   terminal.taken = 1;
-  tcsetattr(terminal.fd, TCSANOW, &settings);
+  SystemSetTerminal(terminal.fd, TCSANOW, &settings);
   terminal.rawTaken = (terminal.changes & kRaw) != 0;
   if (terminal.rawTaken && !rawBefore) {
     // What waits now was typed while the terminal had its own settings.
@@ -142,7 +143,7 @@ void RestoreTerminalsFromSignal() {
     ChangedTerminal& terminal = terminals[i];
     if (terminal.taken == 0 || !Foreground(terminal.fd)) continue;
     terminal.taken = 0;
-    tcsetattr(terminal.fd, TCSANOW, &terminal.original);
+    SystemSetTerminal(terminal.fd, TCSANOW, &terminal.original);
   }
 }
 
@@ -175,7 +176,7 @@ void Undo(int index, int change) {
       Take(terminal);
     } else {
       terminal.taken = 0;
-      tcsetattr(terminal.fd, TCSANOW, &terminal.original);
+      SystemSetTerminal(terminal.fd, TCSANOW, &terminal.original);
     }
   }
   ChangeUndone();
@@ -270,7 +271,7 @@ void ReapplyTerminalModesFromSignal() {
     if (terminal.changes == 0 || terminal.known == 0 || !Foreground(terminal.fd)) continue;
     const termios settings = WithChanges(terminal);
     terminal.taken = 1;
-    tcsetattr(terminal.fd, TCSANOW, &settings);
+    SystemSetTerminal(terminal.fd, TCSANOW, &settings);
   }
 }
 
