@@ -143,7 +143,7 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
     if (options.nonBlocking) fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
     const int in = StreamFd(options.input, slave, inputPath, false);
     const int out = StreamFd(options.output, slave, outputPath, true);
-    const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
     if (slave < 0 || in < 0 || out < 0 || err < 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
@@ -313,6 +313,13 @@ std::string PtySession::SettingsNow() const {
 
 std::string PtySession::OutputFile() const {
   return ReadWhole(directory_ + "/output");
+}
+
+std::string PtySession::TakeErrors() {
+  const std::string path = directory_ + "/stderr";
+  const std::string errors = ReadWhole(path);
+  if (truncate(path.c_str(), 0) != 0) ADD_FAILURE() << "cannot empty " << path;
+  return errors;
 }
 
 std::string PtySession::DescribeScreen() const {
