@@ -23,6 +23,10 @@ void SetPendingMessage(std::uint16_t number);
 std::uint8_t ExitCode();
 void SetExitCode(std::uint8_t code);
 
+// The exit status of a run that would have ended with 0 but lost output, could not read its
+// input, or could not set or give back a terminal's settings (said on standard error).
+inline constexpr std::uint8_t kDeviceFaultExitCode = 1;
+
 // On from the moment control passes into the quiz until the termination clean-up has run.
 bool QuizActive();
 void SetQuizActive(bool on);

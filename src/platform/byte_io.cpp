@@ -18,16 +18,20 @@ constexpr int kSignalWriteWaitMs = 100;
 
 }  // namespace
 
-void WriteByte(int fd, std::uint8_t byte) {
+int WriteByte(int fd, std::uint8_t byte) {
   for (;;) {
     const ssize_t written = SystemWrite(fd, &byte, 1);
-    if (written == 1) return;
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
+    if (written == 1) return 0;
+    // Nothing written and no error given: no device does that for one byte; count it as the
+    // device's fault all the same.
+    if (written == 0) return EIO;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == EAGAIN) {
       pollfd wait{fd, POLLOUT, 0};
       if (poll(&wait, 1, -1) >= 0 || errno == EINTR) continue;
     }
-    return;  // the byte is lost, as on a full device
+    return error;  // the byte is lost, as on a full device
   }
 }
 
@@ -37,14 +41,15 @@ ByteRead ReadByte(int fd) {
     const ssize_t got = SystemRead(fd, &byte, 1);
     if (got == 1) return {ReadOutcome::Byte, byte};
     if (got == 0) return {ReadOutcome::End, 0};
-    if (errno == EINTR) return {ReadOutcome::Interrupted, 0};
-    if (errno == EAGAIN) {
+    const int error = errno;
+    if (error == EINTR) return {ReadOutcome::Interrupted, 0};
+    if (error == EAGAIN) {
       // A standard input left non-blocking by whoever started us: wait for it.
       pollfd wait{fd, POLLIN, 0};
       if (poll(&wait, 1, -1) < 0 && errno == EINTR) return {ReadOutcome::Interrupted, 0};
       continue;
     }
-    return {ReadOutcome::End, 0};
+    return {ReadOutcome::Failed, 0, error};
   }
 }
 

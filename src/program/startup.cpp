@@ -12,6 +12,7 @@
 #include "core/single.h"
 #include "core/string_value.h"
 #include "platform/byte_io.h"
+#include "platform/device_faults.h"
 #include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/signals.h"
@@ -61,6 +62,7 @@ void StartUp(char** environment) {
   // The run-time's own state at its start values: pending message, exit code, no catcher, not
   // terminating.
   ResetRunState();
+  platform::ResetDeviceFaults();
   InstallEndings(kProgramEndings);
   // Step 6's first half comes before anything is written: Ctrl+C does nothing, and a closed
   // pipe does not end the run, not even at the version report of step 1 or the NO87 value.

@@ -45,10 +45,10 @@ struct ErrorName {
   std::string_view name;
   int error;
 };
-constexpr ErrorName kErrors[] = {
-    {"EINTR", EINTR},   {"EAGAIN", EAGAIN}, {"EIO", EIO},         {"ENOSPC", ENOSPC},
-    {"EBADF", EBADF},   {"EPIPE", EPIPE},   {"EFBIG", EFBIG},     {"ENOMEM", ENOMEM},
-    {"ENOTTY", ENOTTY}, {"ENXIO", ENXIO},   {"ignored", kIgnored}};
+constexpr ErrorName kErrors[] = {{"EINTR", EINTR},   {"EAGAIN", EAGAIN},   {"EIO", EIO},
+                                 {"ENOSPC", ENOSPC}, {"EBADF", EBADF},     {"EPIPE", EPIPE},
+                                 {"EFBIG", EFBIG},   {"ENOMEM", ENOMEM},   {"ENOTTY", ENOTTY},
+                                 {"ENXIO", ENXIO},   {"ignored", kIgnored}};
 
 [[noreturn]] void Unreadable(std::string_view rule) {
   static constexpr char kText[] = "failing_system_calls: cannot read the rule: ";
@@ -115,17 +115,19 @@ void ReadRule(std::string_view text, Rule& rule) {
   return true;
 }();
 
-// The error this call is to fail with, or 0 when it is to be made.
+// The error this call is to fail with, or 0 when it is to be made. Every rule for the call
+// counts it; the first that fails it gives the error.
 int Failure(Call call, int fd) {
+  int error = 0;
   for (int i = 0; i < ruleCount; ++i) {
     Rule& rule = rules[i];
     if (rule.call != call || (rule.fd != kAny && rule.fd != fd)) continue;
     const long nth = ++rule.seen;
-    if (nth >= rule.first && (rule.count == kEveryLater || nth < rule.first + rule.count)) {
-      return rule.error;
-    }
+    const bool fails =
+        nth >= rule.first && (rule.count == kEveryLater || nth < rule.first + rule.count);
+    if (fails && error == 0) error = rule.error;
   }
-  return 0;
+  return error;
 }
 
 }  // namespace
