@@ -19,6 +19,7 @@
 #include "platform/terminal.h"
 #include "program/drill.h"
 #include "program/endings.h"
+#include "program/termination.h"
 
 namespace lexdrill {
 namespace {
@@ -111,15 +112,18 @@ void StartUp(char** environment) {
 
   // 12. Break checking off: at a keyboard terminal, its signal keys. The keyboard is read raw
   // for the whole run, and a terminal that is only drawn on does not echo keys over the grid.
+  // A terminal that will not take these settings ends the run here, handed back, with exit
+  // code 1: the drill never runs with its terminal half set.
   const int keyboard = InputRedirected() ? -1 : 0;
   if (keyboard >= 0 || ScreenTerminal() >= 0) platform::InstallTerminalGuards();
-  if (keyboard >= 0) {
-    platform::SwitchOffBreak(keyboard);
-    platform::SetRawKeyboard(keyboard);
+  if (keyboard >= 0 &&
+      !(platform::SwitchOffBreak(keyboard) && platform::SetRawKeyboard(keyboard))) {
+    Terminate(ExitCode());
   }
   const int screenFd = ScreenTerminal();
-  if (screenFd >= 0 && (keyboard < 0 || !platform::SameTerminal(keyboard, screenFd))) {
-    platform::SetNoEcho(screenFd);
+  if (screenFd >= 0 && (keyboard < 0 || !platform::SameTerminal(keyboard, screenFd)) &&
+      !platform::SetNoEcho(screenFd)) {
+    Terminate(ExitCode());
   }
   SetUpKeyboard(keyboard, keyboard >= 0 && platform::LocaleIsUtf8());
 

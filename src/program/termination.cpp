@@ -36,8 +36,11 @@ void Terminate(std::uint8_t exitCode) {
   }
   SetTerminating(true);
 
+  // A terminal that would not take the run's settings is not read again, not even for a key.
   const std::uint16_t pending = PendingMessage();
-  if (pending != 0 && pending < message::kFatalFirst) WaitBeforeExit();
+  if (pending != 0 && pending < message::kFatalFirst && !platform::SettingsRefused()) {
+    WaitBeforeExit();
+  }
   if (pending >= message::kFatalFirst) {
     // A fatal error skips the screen's hand-back: its report goes out in the last frame, and
     // the terminal is still given back usable.
