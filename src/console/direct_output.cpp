@@ -2,7 +2,7 @@
 
 #include "console/device_choice.h"
 #include "console/screen_host.h"
-#include "platform/byte_io.h"
+#include "console/stream_output.h"
 
 namespace lexdrill {
 
@@ -10,7 +10,7 @@ void DirectOutputByte(std::uint8_t byte) {
   // Until the devices are chosen, output counts as redirected: the first steps of start-up
   // write only their own fixed texts.
   if (OutputRedirected()) {
-    platform::WriteByte(1, byte);
+    WriteStreamByte(1, byte);
     return;
   }
   // The screen shows it at the logical cursor, as a glyph unless it is CR, LF or the bell; the

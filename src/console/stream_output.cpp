@@ -2,6 +2,7 @@
 
 #include "core/line_end.h"
 #include "platform/byte_io.h"
+#include "platform/device_faults.h"
 
 namespace lexdrill {
 namespace {
@@ -19,6 +20,10 @@ void SetUpStream(std::uint8_t lineWidth) {
   stream.lineWidth = lineWidth;
 }
 
+void WriteStreamByte(int fd, std::uint8_t byte) {
+  if (const int error = platform::WriteByte(fd, byte)) platform::NoteWriteFailure(error);
+}
+
 std::uint8_t CounterAfter(std::uint8_t counter, std::uint8_t b) {
   if (b >= 0x0A && b <= 0x0D) return 1;
   if (b == 0x09) return static_cast<std::uint8_t>((counter + 7) / 8 * 8 + 1);  // next 8k + 1
@@ -32,9 +37,9 @@ std::uint8_t StreamOutput::CurrentColumn() const {
 void StreamOutput::PutChar(std::uint8_t byte) {
   if (byte == 0x0D || byte == 0x0A) {
     for (const char c : kLineEnd)
-      platform::WriteByte(fd, static_cast<std::uint8_t>(c));
+      WriteStreamByte(fd, static_cast<std::uint8_t>(c));
   } else {
-    platform::WriteByte(fd, byte);
+    WriteStreamByte(fd, byte);
   }
   counter = CounterAfter(counter, byte);
 }
