@@ -4,7 +4,9 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 RELEASE_BUILD ?= build-release
-ARM64_BUILD ?= build-arm64
+# make test-cross: the processor (arm64, or s390x, which is big-endian) and its build directory.
+ARCH       ?= arm64
+CROSS_BUILD ?= build-$(ARCH)
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 12
 # Warnings as errors (ON or OFF): off by default; CI exports WERROR=ON. The sanitizer and fuzz
@@ -14,8 +16,8 @@ WERROR     ?= OFF
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all run test test-sanitize test-arm64 fuzz bench release install package deps-build \
-  format format-check clean
+.PHONY: all run test test-sanitize test-cross test-arm64 fuzz bench release install package \
+  deps-build format format-check clean
 
 all: $(BUILD)/lexdrill
 
@@ -50,23 +52,30 @@ test-sanitize:
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# The arm64 build (cross-built, run under qemu-user): its unit tests, then the end-to-end tests
-# on redirected streams, driven from this machine's own test build (`make test` first). The
-# terminal tests stay on this machine's build.
-ARM64_REDIRECTED_TESTS = Runs/TranscriptTest.*:StreamInputTest.*:StreamOutputTest.*:BreakTest.*:$\
+# A cross build (ARCH=arm64 or s390x, run under qemu-user): its unit tests, then the end-to-end
+# tests on redirected streams, driven from this machine's own test build (`make test` first).
+# The terminal tests stay on this machine's build.
+CROSS_CPU = $(if $(filter arm64,$(ARCH)),aarch64,$(ARCH))
+CROSS_REDIRECTED_TESTS = Runs/TranscriptTest.*:StreamInputTest.*:StreamOutputTest.*:BreakTest.*:$\
   BellTest.*:ArithmeticFaultTest.*:StartUpTest.*:LongInputTest.*:AnswerBytesTest.*:$\
-  OutputFaultTest.AnOutputThatFails*:OutputFaultTest.StartUps*:InputFaultTest.NoInputAtAll*:$\
-  InputFaultTest.APipeWithNothing*
-test-arm64:
+  OutputFaultTest.AnOutputThatFails*:OutputFaultTest.StartUps*:OutputFaultTest.EachWayAWrite*:$\
+  InputFaultTest.NoInputAtAll*:InputFaultTest.APipeWithNothing*:InputFaultTest.AFailedRead*
+test-cross:
+	@case '$(ARCH)' in arm64 | s390x) ;; \
+	  *) echo "make test-cross: ARCH is arm64 or s390x, not '$(ARCH)'" >&2; exit 2 ;; esac
 	@bash scripts/install-deps test cross
-	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	cmake -S . -B $(CROSS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/$(CROSS_CPU)-linux-gnu.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=ON -DLEXDRILL_WERROR=$(WERROR)
-	cmake --build $(ARM64_BUILD) -j $(JOBS)
-	cd $(ARM64_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cmake --build $(CROSS_BUILD) -j $(JOBS)
+	cd $(CROSS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
-	LEXDRILL_RUNNER="$$(command -v qemu-aarch64-static) -L /usr/aarch64-linux-gnu" \
-	  LEXDRILL_BINARY_DIR=$(abspath $(ARM64_BUILD)) \
-	  $(BUILD)/tests/e2e/e2e_tests --gtest_brief=1 --gtest_filter='$(ARM64_REDIRECTED_TESTS)'
+	LEXDRILL_RUNNER="$$(command -v qemu-$(CROSS_CPU)-static) -L /usr/$(CROSS_CPU)-linux-gnu" \
+	  LEXDRILL_BINARY_DIR=$(abspath $(CROSS_BUILD)) \
+	  $(BUILD)/tests/e2e/e2e_tests --gtest_brief=1 --gtest_filter='$(CROSS_REDIRECTED_TESTS)'
+
+# The arm64 build's name from before there were two.
+test-arm64:
+	$(MAKE) test-cross ARCH=arm64
 
 # A bounded run of every fuzz target (FUZZ_SECONDS each); see fuzz/README.md to run longer.
 fuzz:
@@ -110,6 +119,6 @@ format-check:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(ARM64_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) build-arm64 build-s390x
 
 FORCE:

@@ -10,7 +10,7 @@ void DirectOutputByte(std::uint8_t byte) {
   // Until the devices are chosen, output counts as redirected: the first steps of start-up
   // write only their own fixed texts.
   if (OutputRedirected()) {
-    WriteOutputByte(1, byte);
+    WriteStreamByte(1, byte);
     return;
   }
   // The screen shows it at the logical cursor, as a glyph unless it is CR, LF or the bell; the

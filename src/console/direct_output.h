@@ -7,8 +7,9 @@
 
 namespace lexdrill {
 
-// Into standard output while it is redirected (and before the devices are chosen); onto the
-// screen at the logical cursor while it is the console.
+// Into standard output while it is redirected (and before the devices are chosen), a failed
+// write kept as the stream's are; onto the screen at the logical cursor while it is the
+// console.
 void DirectOutputByte(std::uint8_t byte);
 void DirectOutputText(std::string_view bytes);
 

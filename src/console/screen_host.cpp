@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/errors.h"
 #include "models/screen_frame.h"
 #include "models/text_screen.h"
 #include "platform/byte_io.h"
@@ -111,7 +112,9 @@ void Present(bool lastFrame) {
   // From the background nothing is drawn: the frame stays owed until the run is in the
   // terminal's foreground again, and then the terminal is taken back, its settings first.
   if (!platform::InForeground(host.fd)) return;
-  platform::TakeTerminals();
+  // A terminal that will not take the run's settings again (after a stop, say) cannot be read
+  // as the run reads it: the run ends as when its input ends, and its end says why.
+  if (!platform::TakeTerminals()) RaiseError(error::kInputPastEnd);
   host.frame.clear();
   if (!host.takenOver) {
     TakeOverTerminal(screen, host.shown, host.shown.size, host.utf8, host.frame);

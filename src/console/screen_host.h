@@ -50,9 +50,9 @@ void TakeTerminalAnswers(std::optional<int> cursorStyle, bool complete);
 // Writes the frame now (before a wait, a report, the end).
 void PresentFrame();
 
-// Before the hand-back at the end: a terminal taken over gets what is owed with the hand-back
-// itself, in one write; one that never was is taken over now (so that it shows the run, and is
-// handed back after).
+// Before the hand-back at the end: a terminal taken over gets nothing now, since the hand-back
+// writes the last screen's words from the grid; one that never was is taken over now (its own
+// screen entered, so that the hand-back gives back what it showed), without asking it anything.
 void PresentLastFrame();
 
 // A fatal error skips the screen's hand-back: the terminal only gets its reset bytes.

@@ -2,6 +2,7 @@
 
 #include "console/screen_host.h"
 #include "platform/byte_io.h"
+#include "platform/device_faults.h"
 #include "platform/signals.h"
 
 namespace lexdrill {
@@ -27,6 +28,9 @@ std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream, const WaitingCur
       case platform::ReadOutcome::Byte:
         return got.byte;
       case platform::ReadOutcome::End:
+        return std::nullopt;
+      case platform::ReadOutcome::Failed:
+        platform::NoteReadFailure(got.error);
         return std::nullopt;
       case platform::ReadOutcome::Interrupted:
         if (stream.interruptIsBreak && platform::TakeInterrupt()) return kBreakByte;

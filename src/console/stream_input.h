@@ -23,9 +23,10 @@ struct WaitingCursorOn {
   CursorShape shape = CursorShape::Overwrite;
 };
 
-// The next byte; nothing at the end of input (a failed read counts as the end, so it neither
-// hangs nor repeats old input). Before a read that would wait, the screen is brought up to
-// date, with the cursor shown when one is given.
+// The next byte; nothing at the end of input. A failed read ends the input too, so that it
+// neither hangs nor repeats old input, and is kept to be said at the end of the run. Before a
+// read that would wait, the screen is brought up to date, with the cursor shown when one is
+// given.
 std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream,
                                            const WaitingCursorOn* cursor = nullptr);
 

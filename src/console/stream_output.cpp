@@ -3,6 +3,7 @@
 #include "console/device_choice.h"
 #include "core/line_end.h"
 #include "platform/byte_io.h"
+#include "platform/device_faults.h"
 #include "platform/locale.h"
 
 namespace lexdrill {
@@ -17,11 +18,6 @@ bool StartsControl(std::uint8_t byte) {
 
 }  // namespace
 
-void WriteOutputByte(int fd, std::uint8_t byte) {
-  if (OutputOnLineTerminal() && StartsControl(byte)) byte = '?';
-  platform::WriteByte(fd, byte);
-}
-
 StreamOutput& Stream() {
   return stream;
 }
@@ -29,6 +25,11 @@ StreamOutput& Stream() {
 void SetUpStream(std::uint8_t lineWidth) {
   stream = StreamOutput{};
   stream.lineWidth = lineWidth;
+}
+
+void WriteStreamByte(int fd, std::uint8_t byte) {
+  if (OutputOnLineTerminal() && StartsControl(byte)) byte = '?';
+  if (const int error = platform::WriteByte(fd, byte)) platform::NoteWriteFailure(error);
 }
 
 std::uint8_t CounterAfter(std::uint8_t counter, std::uint8_t b) {
@@ -53,9 +54,9 @@ void StreamOutput::PutChar(std::uint8_t byte) {
   }
   if (byte == 0x0D || byte == 0x0A) {
     for (const char c : kLineEnd)
-      WriteOutputByte(fd, static_cast<std::uint8_t>(c));
+      WriteStreamByte(fd, static_cast<std::uint8_t>(c));
   } else {
-    WriteOutputByte(fd, byte);
+    WriteStreamByte(fd, byte);
   }
   counter = CounterAfter(counter, byte);
 }

@@ -1,5 +1,7 @@
 // Standard output as a stream of bytes: one write request per byte, CR and LF each written as
-// CR LF, and a column counter that follows what was written.
+// CR LF, and a column counter that follows what was written. The result of a write is not
+// checked for the run's course: a byte that failed is lost, the counter moves on as if it had
+// been written, and the failure is kept to be said at the end (platform/device_faults.h).
 #pragma once
 
 #include <cstdint>
@@ -32,11 +34,12 @@ void SetUpStream(std::uint8_t lineWidth);
 // The terminal echoed a line typed at it, Enter included.
 void NoteEchoedLine(StreamOutput& stream);
 
-// One byte to standard output (fd), as the stream and the direct console output write it. On a
+// One write request of one byte to redirected standard output (fd), its failure kept for the
+// end: the stream's bytes, and the reports and prompts written straight to the output. On a
 // terminal that takes lines only, a byte that would start a control sequence there (ESC, and
 // the C1 controls outside a UTF-8 locale) goes out as '?': the bytes of a NO87 value or of an
 // answer read from a file must not act on the terminal.
-void WriteOutputByte(int fd, std::uint8_t byte);
+void WriteStreamByte(int fd, std::uint8_t byte);
 
 // The column counter after byte b has been written at counter.
 std::uint8_t CounterAfter(std::uint8_t counter, std::uint8_t b);

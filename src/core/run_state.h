@@ -19,6 +19,9 @@ inline constexpr std::uint16_t kQuizCodeSegment = 0x1000;
 namespace exit_code {
 // The drill's end, a Break, a report in the short form, a system too old even for the report.
 inline constexpr std::uint8_t kNormal = 0;
+// A run that would have ended with kNormal but lost output, could not read its input, or could
+// not set or give back a terminal's settings (said on standard error).
+inline constexpr std::uint8_t kDeviceFault = 1;
 // After an error report or a start-up layer error.
 inline constexpr std::uint8_t kErrorReported = 255;
 }  // namespace exit_code

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system_calls.h"
+
 namespace lexdrill::platform {
 namespace {
 
@@ -16,33 +18,38 @@ constexpr int kSignalWriteWaitMs = 100;
 
 }  // namespace
 
-void WriteByte(int fd, std::uint8_t byte) {
+int WriteByte(int fd, std::uint8_t byte) {
   for (;;) {
-    const ssize_t written = write(fd, &byte, 1);
-    if (written == 1) return;
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
+    const ssize_t written = SystemWrite(fd, &byte, 1);
+    if (written == 1) return 0;
+    // Nothing written and no error given: no device does that for one byte; count it as the
+    // device's fault all the same.
+    if (written == 0) return EIO;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == EAGAIN) {
       pollfd wait{fd, POLLOUT, 0};
       if (poll(&wait, 1, -1) >= 0 || errno == EINTR) continue;
     }
-    return;  // the byte is lost, as on a full device
+    return error;  // the byte is lost, as on a full device
   }
 }
 
 ByteRead ReadByte(int fd) {
   for (;;) {
     std::uint8_t byte = 0;
-    const ssize_t got = read(fd, &byte, 1);
+    const ssize_t got = SystemRead(fd, &byte, 1);
     if (got == 1) return {ReadOutcome::Byte, byte};
     if (got == 0) return {ReadOutcome::End, 0};
-    if (errno == EINTR) return {ReadOutcome::Interrupted, 0};
-    if (errno == EAGAIN) {
+    const int error = errno;
+    if (error == EINTR) return {ReadOutcome::Interrupted, 0};
+    if (error == EAGAIN) {
       // A standard input left non-blocking by whoever started us: wait for it.
       pollfd wait{fd, POLLIN, 0};
       if (poll(&wait, 1, -1) < 0 && errno == EINTR) return {ReadOutcome::Interrupted, 0};
       continue;
     }
-    return {ReadOutcome::End, 0};
+    return {ReadOutcome::Failed, 0, error};
   }
 }
 
@@ -58,7 +65,7 @@ ReadSome ReadWaiting(int fd, std::span<std::uint8_t> buffer,
     if (polled == 0) return {ReadSomeOutcome::Nothing};
   }
   for (;;) {
-    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    const ssize_t got = SystemRead(fd, buffer.data(), buffer.size());
     if (got > 0) return {ReadSomeOutcome::Got, static_cast<std::size_t>(got)};
     if (got == 0) return {ReadSomeOutcome::Gone};
     if (errno == EINTR || (errno == EAGAIN && timeout)) return {ReadSomeOutcome::Nothing};
@@ -74,7 +81,7 @@ bool ByteReady(int fd) {
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    const ssize_t written = SystemWrite(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EINTR) {
@@ -95,7 +102,7 @@ void WriteFromSignal(int fd, const char* bytes, std::size_t length) {
   if (flags < 0) return;
   if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   for (int waits = 0; length > 0;) {
-    const ssize_t written = write(fd, bytes, length);
+    const ssize_t written = SystemWrite(fd, bytes, length);
     if (written > 0) {
       bytes += written;
       length -= static_cast<std::size_t>(written);

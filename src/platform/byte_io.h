@@ -11,18 +11,22 @@
 
 namespace lexdrill::platform {
 
-enum class ReadOutcome : std::uint8_t { Byte, End, Interrupted };
+enum class ReadOutcome : std::uint8_t { Byte, End, Interrupted, Failed };
 
 struct ByteRead {
   ReadOutcome outcome;
   std::uint8_t byte;
+  int error = 0;  // Failed: what the read failed with
 };
 
-// One write request of one byte. A failed write is ignored (a full disk, a closed pipe).
-void WriteByte(int fd, std::uint8_t byte);
+// One write request of one byte: 0 when it was written, else the error the write failed with
+// (a full disk, a closed pipe); the byte is lost then. A signal that cuts the write short, and
+// a descriptor left non-blocking that takes nothing now, are waited out.
+int WriteByte(int fd, std::uint8_t byte);
 
-// One read request of one byte. End of input and a failed read both give End; a signal that
-// arrived while waiting gives Interrupted, for the caller to deal with and read again.
+// One read request of one byte. The end of input gives End, a failed read Failed with its
+// error; a signal that arrived while waiting gives Interrupted, for the caller to deal with and
+// read again.
 ByteRead ReadByte(int fd);
 
 // What a read of whatever is waiting gave.

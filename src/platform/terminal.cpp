@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -8,7 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 
+#include "platform/device_faults.h"
+#include "platform/system_calls.h"
 #include "platform/undo_list.h"
 
 namespace lexdrill::platform {
@@ -18,6 +22,20 @@ namespace {
 constexpr int kBreakOff = 1;
 constexpr int kRaw = 2;
 constexpr int kNoEcho = 4;
+
+// What each change clears. Raw mode: no echo, no line buffering, CR not turned into LF, no
+// flow control keys; it also reads each byte as it comes (VMIN 1, VTIME 0). Settings read back
+// are compared in these fields alone: a terminal need not give back every other bit as it was
+// set (a pseudo-terminal keeps its own character size, say).
+constexpr tcflag_t kBreakOffLocal = ISIG;
+constexpr tcflag_t kRawInput =
+    ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK | PARMRK | BRKINT;
+constexpr tcflag_t kRawLocal = ECHO | ECHONL | ICANON | IEXTEN;
+constexpr tcflag_t kNoEchoLocal = ECHO | ECHONL;
+constexpr tcflag_t kLocalChanged = kBreakOffLocal | kRawLocal | kNoEchoLocal;
+
+// A settings request is made at most this often before the terminal counts as refusing it.
+constexpr int kSettingsAttempts = 8;
 
 // One terminal whose settings the run changes, however many descriptors lead to it. The
 // settings are the run's only while it is in the terminal's foreground: they go on when the
@@ -30,8 +48,10 @@ struct ChangedTerminal {
   volatile sig_atomic_t changes = 0;  // kBreakOff | kRaw | kNoEcho
   termios original{};                 // as the run first found it, once known
   volatile sig_atomic_t known = 0;
-  volatile sig_atomic_t taken = 0;  // the run's settings are on the terminal
-  bool rawTaken = false;            // raw mode was among them when last put on
+  volatile sig_atomic_t taken = 0;    // the run's settings may be on the terminal
+  volatile sig_atomic_t held = 0;     // they are, as read back
+  volatile sig_atomic_t refused = 0;  // it would not take them: it is tried no more
+  bool rawTaken = false;              // raw mode was among them when last put on
 };
 
 constexpr int kMaxTerminals = 2;
@@ -100,31 +120,87 @@ ChangedTerminal* Record(int fd) {
 termios WithChanges(const ChangedTerminal& terminal) {
   termios settings = terminal.original;
   const int changes = terminal.changes;
-  if (changes & kBreakOff) settings.c_lflag &= ~ISIG;
+  if (changes & kBreakOff) settings.c_lflag &= ~kBreakOffLocal;
   if (changes & kRaw) {
-    // No echo, no line buffering, CR not turned into LF, no flow control keys.
-    settings.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK | PARMRK | BRKINT);
-    settings.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+    settings.c_iflag &= ~kRawInput;
+    settings.c_lflag &= ~kRawLocal;
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
   }
-  if (changes & kNoEcho) settings.c_lflag &= ~(ECHO | ECHONL);
+  if (changes & kNoEcho) settings.c_lflag &= ~kNoEchoLocal;
   return settings;
+}
+
+// Whether the terminal has the settings wanted, in the fields the run changes.
+// Async-signal-safe.
+bool ReadsBackAs(int fd, const termios& wanted) {
+  termios now{};
+  if (tcgetattr(fd, &now) != 0) return false;
+  return (now.c_iflag & kRawInput) == (wanted.c_iflag & kRawInput) &&
+         (now.c_lflag & kLocalChanged) == (wanted.c_lflag & kLocalChanged) &&
+         now.c_cc[VMIN] == wanted.c_cc[VMIN] && now.c_cc[VTIME] == wanted.c_cc[VTIME];
+}
+
+enum class Put : std::uint8_t { Held, Background, Refused };
+
+// Puts settings on a terminal and reads them back: the request is made again while a signal
+// cuts it short or the terminal holds other settings than asked, up to kSettingsAttempts
+// times; one refused otherwise (a terminal hung up) is not made again. error: what the last
+// request failed with, 0 when it reported success. Once the run has lost the terminal's
+// foreground nothing more is tried: a change from the background would stop the process.
+// Async-signal-safe.
+Put PutSettings(int fd, const termios& settings, int& error) {
+  error = 0;
+  for (int attempt = 0; attempt < kSettingsAttempts; ++attempt) {
+    if (attempt > 0 && !Foreground(fd)) return Put::Background;
+    const bool done = SystemSetTerminal(fd, TCSANOW, &settings) == 0;
+    error = done ? 0 : errno;
+    if (ReadsBackAs(fd, settings)) return Put::Held;
+    if (!done && error != EINTR) return Put::Refused;
+  }
+  return Put::Refused;
+}
+
+// The words for a terminal that will not take the run's settings, by what they were to be.
+const char* RefusalOf(int changes) {
+  if (changes & kRaw) return "cannot put the terminal in raw mode";
+  if (changes & kBreakOff) return "cannot switch the terminal's signal keys off";
+  return "cannot switch the terminal's echo off";
 }
 
 // Puts the run's settings on the terminal, when the run is in its foreground; from the
 // background it waits for a later take. The first take learns the settings to give back.
-void Take(ChangedTerminal& terminal) {
-  if (!Foreground(terminal.fd)) return;
+// False when the terminal will not take them: that is kept as a fault, the terminal is tried
+// no more, and whatever of them it holds is handed back with the rest.
+bool Take(ChangedTerminal& terminal) {
+  if (terminal.refused != 0) return false;
+  if (!Foreground(terminal.fd)) return true;
+  int error = 0;
   if (terminal.known == 0) {
-    if (tcgetattr(terminal.fd, &terminal.original) != 0) return;
+    if (tcgetattr(terminal.fd, &terminal.original) != 0) {
+      error = errno;
+      terminal.refused = 1;
+      NoteSettingsRefused(terminal.fd, RefusalOf(terminal.changes), error);
+      return false;
+    }
     Publish();
     terminal.known = 1;
   }
-  const bool rawBefore = terminal.taken != 0 && terminal.rawTaken;
+  const bool rawBefore = terminal.held != 0 && terminal.rawTaken;
   const termios settings = WithChanges(terminal);
+  terminal.held = 0;
   terminal.taken = 1;
-  tcsetattr(terminal.fd, TCSANOW, &settings);
+  switch (PutSettings(terminal.fd, settings, error)) {
+    case Put::Held:
+      break;
+    case Put::Background:
+      return true;  // taken once the run is in the foreground again
+    case Put::Refused:
+      terminal.refused = 1;
+      NoteSettingsRefused(terminal.fd, RefusalOf(terminal.changes), error);
+      return false;
+  }
+  terminal.held = 1;
   terminal.rawTaken = (terminal.changes & kRaw) != 0;
   if (terminal.rawTaken && !rawBefore) {
     // What waits now was typed while the terminal had its own settings.
@@ -132,6 +208,14 @@ void Take(ChangedTerminal& terminal) {
     if (ioctl(terminal.fd, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
     cookedInput = {static_cast<std::size_t>(waiting), (terminal.original.c_iflag & ICRNL) != 0};
   }
+  return true;
+}
+
+// The terminal back as the run found it. Async-signal-safe.
+Put GiveBack(ChangedTerminal& terminal, int& error) {
+  terminal.taken = 0;
+  terminal.held = 0;
+  return PutSettings(terminal.fd, terminal.original, error);
 }
 
 // Every terminal back as the run found it, the last recorded first. A terminal whose
@@ -141,18 +225,20 @@ void RestoreTerminalsFromSignal() {
   for (int i = terminalCount - 1; i >= 0; --i) {
     ChangedTerminal& terminal = terminals[i];
     if (terminal.taken == 0 || !Foreground(terminal.fd)) continue;
-    terminal.taken = 0;
-    tcsetattr(terminal.fd, TCSANOW, &terminal.original);
+    int error = 0;
+    GiveBack(terminal, error);
   }
 }
 
-// Adds a change, takes the terminal with it, and registers the change's undo.
-void Change(ChangedTerminal& terminal, int change, int& index, void (*undo)()) {
+// Adds a change, takes the terminal with it, and registers the change's undo (also when the
+// terminal would not take it: whatever it holds of it is handed back). False then.
+bool Change(ChangedTerminal& terminal, int change, int& index, void (*undo)()) {
   terminal.changes = terminal.changes | change;
-  Take(terminal);
+  const bool taken = Take(terminal);
   index = static_cast<int>(&terminal - terminals);
   ++changesHeld;
   RegisterUndo({undo, RestoreTerminalsFromSignal});
+  return taken;
 }
 
 // Once every change has been taken back the records are forgotten, so that a later run in the
@@ -166,16 +252,15 @@ void ChangeUndone() {
 }
 
 // Takes one change back: the terminal gets the settings of the changes left, the last one
-// gone it gets what the run found. A terminal the run does not hold now is left alone.
+// gone (or the terminal refusing them) it gets what the run found; one that will not take
+// that back is kept as a fault, to be said. A terminal the run does not hold now is left alone.
 void Undo(int index, int change) {
   ChangedTerminal& terminal = terminals[index];
   terminal.changes = terminal.changes & ~change;
   if (terminal.taken != 0 && Foreground(terminal.fd)) {
-    if (terminal.changes != 0) {
-      Take(terminal);
-    } else {
-      terminal.taken = 0;
-      tcsetattr(terminal.fd, TCSANOW, &terminal.original);
+    if (terminal.changes == 0 || !Take(terminal)) {
+      int error = 0;
+      if (GiveBack(terminal, error) == Put::Refused) NoteSettingsNotGivenBack(terminal.fd, error);
     }
   }
   ChangeUndone();
@@ -235,16 +320,15 @@ bool LineFeedReturns(int fd) {
   return (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0;
 }
 
-void SwitchOffBreak(int keyboardFd) {
-  if (ChangedTerminal* terminal = Record(keyboardFd)) {
-    Change(*terminal, kBreakOff, keyboardIndex, [] { Undo(keyboardIndex, kBreakOff); });
-  }
+bool SwitchOffBreak(int keyboardFd) {
+  ChangedTerminal* terminal = Record(keyboardFd);
+  return terminal == nullptr ||
+         Change(*terminal, kBreakOff, keyboardIndex, [] { Undo(keyboardIndex, kBreakOff); });
 }
 
-void SetRawKeyboard(int keyboardFd) {
-  if (ChangedTerminal* terminal = Record(keyboardFd)) {
-    Change(*terminal, kRaw, rawIndex, [] { Undo(rawIndex, kRaw); });
-  }
+bool SetRawKeyboard(int keyboardFd) {
+  ChangedTerminal* terminal = Record(keyboardFd);
+  return terminal == nullptr || Change(*terminal, kRaw, rawIndex, [] { Undo(rawIndex, kRaw); });
 }
 
 CookedInput TakeCookedInput() {
@@ -253,16 +337,20 @@ CookedInput TakeCookedInput() {
   return taken;
 }
 
-void SetNoEcho(int screenFd) {
-  if (ChangedTerminal* terminal = Record(screenFd)) {
-    Change(*terminal, kNoEcho, noEchoIndex, [] { Undo(noEchoIndex, kNoEcho); });
-  }
+bool SetNoEcho(int screenFd) {
+  ChangedTerminal* terminal = Record(screenFd);
+  return terminal == nullptr ||
+         Change(*terminal, kNoEcho, noEchoIndex, [] { Undo(noEchoIndex, kNoEcho); });
 }
 
-void TakeTerminals() {
+bool TakeTerminals() {
+  bool all = true;
   for (int i = 0; i < terminalCount; ++i) {
-    if (terminals[i].changes != 0 && terminals[i].taken == 0) Take(terminals[i]);
+    ChangedTerminal& terminal = terminals[i];
+    if (terminal.changes == 0 || terminal.held != 0 || terminal.refused != 0) continue;
+    if (!Take(terminal)) all = false;
   }
+  return all;
 }
 
 void ReapplyTerminalModesFromSignal() {
@@ -271,10 +359,16 @@ void ReapplyTerminalModesFromSignal() {
     // Only a terminal the run has taken before, and has in its foreground now: a job continued
     // in the background must not touch it (it would stop again). Whether the run still held it
     // does not count: after a stop no handler saw (SIGSTOP) the shell has set its own settings.
-    if (terminal.changes == 0 || terminal.known == 0 || !Foreground(terminal.fd)) continue;
+    if (terminal.changes == 0 || terminal.known == 0 || terminal.refused != 0 ||
+        !Foreground(terminal.fd)) {
+      continue;
+    }
     const termios settings = WithChanges(terminal);
     terminal.taken = 1;
-    tcsetattr(terminal.fd, TCSANOW, &settings);
+    // Settings that do not hold now are taken again outside the handler, before the next
+    // frame or key (TakeTerminals), where a terminal that refuses them can end the run.
+    int error = 0;
+    terminal.held = PutSettings(terminal.fd, settings, error) == Put::Held ? 1 : 0;
   }
 }
 

@@ -38,14 +38,20 @@ bool LineFeedReturns(int fd);
 // The changes below are made at once when the run is in the terminal's foreground, else when
 // it takes the terminal later (TakeTerminals). Each registers its undo, which puts back what the
 // run found; from the background the undo leaves the terminal alone.
+//
+// Every settings request is read back: it is made again while a signal cuts it short or the
+// terminal holds other settings than asked, a few times at most, the hand-backs' too (in a
+// signal handler as well). A terminal that still will not take the run's settings is kept as
+// a device fault (platform/device_faults.h) and tried no more: the change gives false, and the
+// run must end rather than read it half raw. One that will not take its own back is kept too.
 
 // The Break setting of the keyboard terminal is its signal-key setting (Ctrl+C, Ctrl+Z and
 // Ctrl+Backslash as signals): switched off.
-void SwitchOffBreak(int keyboardFd);
+bool SwitchOffBreak(int keyboardFd);
 
 // Raw input for the whole run: no echo, no line buffering, CR not turned into LF, no flow
 // control keys.
-void SetRawKeyboard(int keyboardFd);
+bool SetRawKeyboard(int keyboardFd);
 
 // Keys typed before raw mode went on have passed the terminal's normal line discipline: with
 // its CR-to-LF conversion on, each Enter waits as LF. How many bytes waited when raw mode last
@@ -57,14 +63,16 @@ struct CookedInput {
 CookedInput TakeCookedInput();
 
 // A terminal that is drawn on but not read: keys typed at it are not echoed over the screen.
-void SetNoEcho(int screenFd);
+bool SetNoEcho(int screenFd);
 
 // The run's settings on every terminal that does not have them now and whose foreground the
-// run is in: after a start in the background, or a stop and a continue.
-void TakeTerminals();
+// run is in: after a start in the background, or a stop and a continue. False when a terminal
+// would not take them.
+bool TakeTerminals();
 
 // After a stop request returns (the process continued, or never stopped): the settings made
-// above again, on every terminal whose foreground the run is in. Async-signal-safe.
+// above again, on every terminal whose foreground the run is in; where they do not hold,
+// TakeTerminals tries again. Async-signal-safe.
 void ReapplyTerminalModesFromSignal();
 
 // Drops the keys typed ahead at the terminal.

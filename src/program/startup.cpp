@@ -13,12 +13,14 @@
 #include "core/single.h"
 #include "core/string_value.h"
 #include "platform/byte_io.h"
+#include "platform/device_faults.h"
 #include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "program/drill.h"
 #include "program/endings.h"
+#include "program/termination.h"
 
 namespace lexdrill {
 namespace {
@@ -97,15 +99,18 @@ No87Entry FindNo87(char** environment) {
 // keyboard or the screen is a terminal, the signals that end or stop the program are taken over
 // so that it can be handed back (with no terminal their own actions are right as they stand); a
 // keyboard terminal has its signal keys switched off and is read raw for the whole run, and a
-// terminal that is only drawn on echoes nothing. A keyboard that is the screen's terminal
-// answers what it is asked along with its keys: the take-over asks it for the user's cursor
-// style. Last the arithmetic is put to its control settings, the drill's variables are made,
-// cleared, and the drill runs; it ends the program itself.
+// terminal that is only drawn on echoes nothing; a terminal that will not take these settings
+// ends the run there, handed back, with exit code 1, so that the drill never runs with its
+// terminal half set. A keyboard that is the screen's terminal answers what it is asked along
+// with its keys: the take-over asks it for the user's cursor style. Last the arithmetic is put
+// to its control settings, the drill's variables are made, cleared, and the drill runs; it ends
+// the program itself.
 //
 // There is no memory to arrange (the data lives in the program's own fixed areas) and no
 // machine to inspect (keys come through the terminal).
 void StartUp(char** environment) {
   ResetRunState();
+  platform::ResetDeviceFaults();
   InstallEndings(kProgramEndings);
   platform::InstallQuietInterrupt();
   EndIfSystemTooOld(platform::QuerySystemVersion());
@@ -126,13 +131,13 @@ void StartUp(char** environment) {
   if (InputTypedLines()) platform::InterruptBreaksReads();
   const int keyboard = InputRedirected() ? -1 : 0;
   if (keyboard >= 0 || ScreenTerminal() >= 0) platform::InstallTerminalGuards();
-  if (keyboard >= 0) {
-    platform::SwitchOffBreak(keyboard);
-    platform::SetRawKeyboard(keyboard);
+  if (keyboard >= 0 &&
+      !(platform::SwitchOffBreak(keyboard) && platform::SetRawKeyboard(keyboard))) {
+    Terminate(ExitCode());
   }
   const int screenFd = ScreenTerminal();
   if (screenFd >= 0 && (keyboard < 0 || !platform::SameTerminal(keyboard, screenFd))) {
-    platform::SetNoEcho(screenFd);
+    if (!platform::SetNoEcho(screenFd)) Terminate(ExitCode());
   } else if (screenFd >= 0) {
     AskTerminalAtTakeOver();
   }

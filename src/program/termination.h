@@ -1,5 +1,6 @@
 // The end of the run: the closing prompt when something went wrong, the screen and the
-// system settings handed back, and the process ended with the exit code.
+// system settings handed back, what went wrong with the streams or the terminals said on
+// standard error, and the process ended with the exit code (1 instead of 0 after such a fault).
 #pragma once
 
 #include <cstdint>

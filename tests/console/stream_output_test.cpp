@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/device_faults.h"
+
 namespace lexdrill {
 namespace {
 
@@ -57,13 +59,16 @@ TEST(StreamOutputTest, ColumnCounter) {
   }
 }
 
-TEST(StreamOutputTest, OneWriteRequestPerByteAndAFailedWriteIsIgnored) {
+TEST(StreamOutputTest, OneWriteRequestPerByteAndAFailedWriteIsIgnoredButKept) {
+  platform::ResetDeviceFaults();
   StreamOutput stream;
   stream.fd = open("/dev/full", O_WRONLY);
   ASSERT_GE(stream.fd, 0);
   stream.PutRun("LOST");
-  EXPECT_EQ(stream.CurrentColumn(), 4);  // counted as if written
+  EXPECT_EQ(stream.CurrentColumn(), 4);      // counted as if written
+  EXPECT_TRUE(platform::DeviceFaultKept());  // to be said at the end
   close(stream.fd);
+  platform::ResetDeviceFaults();
 }
 
 }  // namespace

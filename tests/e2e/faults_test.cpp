@@ -1,6 +1,6 @@
-// Faults from outside, on the real binary: standard streams closed, full, gone or ending
-// early, an input far longer than any line, every byte value in an answer, and a terminal
-// that must receive nothing from the input or the environment as a control sequence.
+// Faults from outside, on the real binary: standard streams closed, full, gone, failing or
+// ending early, an input far longer than any line, every byte value in an answer, and a
+// terminal that must receive nothing from the input or the environment as a control sequence.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -38,50 +38,177 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-TEST(OutputFaultTest, AnOutputThatFailsChangesNeitherTheReadingNorTheEnd) {
-  // The normal end with a full device or a gone reader is covered by the transcript tests.
+// The line a failed output leaves on standard error at the end, after the terminal is handed
+// back: the first failure's own words.
+const std::string kClosedSaid = "lexdrill: standard output: Bad file descriptor\n";
+const std::string kFullSaid = "lexdrill: standard output: No space left on device\n";
+
+TEST(OutputFaultTest, AnOutputThatFailsIsSaidAtTheEndAndChangesNoReading) {
+  // A closed output and a full device: the run goes on to its own end, which says it and exits
+  // 1 (an error report keeps 255). A reader that has gone, at once or after five bytes (as
+  // `| head -c 5`), wants no more: nothing is said.
   struct Case {
     const char* name;
     OutputKind output;
+    std::size_t taken;  // Pipe: the bytes the reader takes before it goes
     std::string input;
     int exitCode;
     long consumed;  // the program reads what it would read with a working output
+    std::string errors;
   };
   const std::string allRight = Fixture("all_right.in");
   const std::string endsMid = Fixture("ends_mid_drill.in");
+  const long allRead = static_cast<long>(allRight.size() - 1);
   const long breakRead = static_cast<long>(kBreakInput.find('\x03') + 1);
+  const std::size_t all = std::string::npos;
   const std::vector<Case> cases = {
-      {"closed, normal end", OutputKind::Closed, allRight, 0, long(allRight.size() - 1)},
-      {"closed, input ends", OutputKind::Closed, endsMid, 255, long(endsMid.size())},
-      {"closed, Break", OutputKind::Closed, kBreakInput, 0, breakRead},
-      {"full, input ends", OutputKind::DevFull, endsMid, 255, long(endsMid.size())},
-      {"full, Break", OutputKind::DevFull, kBreakInput, 0, breakRead},
-      {"reader gone, input ends", OutputKind::BrokenPipe, endsMid, 255, long(endsMid.size())},
-      {"reader gone, Break", OutputKind::BrokenPipe, kBreakInput, 0, breakRead},
+      {"closed, normal end", OutputKind::Closed, all, allRight, 1, allRead, kClosedSaid},
+      {"closed, input ends", OutputKind::Closed, all, endsMid, 255, long(endsMid.size()),
+       kClosedSaid},
+      {"closed, Break", OutputKind::Closed, all, kBreakInput, 1, breakRead, kClosedSaid},
+      {"full, normal end", OutputKind::DevFull, all, allRight, 1, allRead, kFullSaid},
+      {"full, input ends", OutputKind::DevFull, all, endsMid, 255, long(endsMid.size()), kFullSaid},
+      {"full, Break", OutputKind::DevFull, all, kBreakInput, 1, breakRead, kFullSaid},
+      {"reader gone, normal end", OutputKind::BrokenPipe, all, allRight, 0, allRead, ""},
+      {"reader gone, input ends", OutputKind::BrokenPipe, all, endsMid, 255, long(endsMid.size()),
+       ""},
+      {"reader gone, Break", OutputKind::BrokenPipe, all, kBreakInput, 0, breakRead, ""},
+      {"reader takes 5 bytes, normal end", OutputKind::Pipe, 5, allRight, 0, allRead, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunOptions options;
     options.input = c.input;
     options.outputKind = c.output;
+    options.outputTaken = c.taken;
     const RunResult result = RunProgram(options);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.inputConsumed, c.consumed);
+    EXPECT_EQ(result.errors, c.errors);
+    if (c.taken != all) {
+      EXPECT_EQ(result.output, kTitle.substr(0, c.taken));
+    }
   }
 }
 
-TEST(OutputFaultTest, StartUpsOwnWritesToAGoneReaderDoNotEndTheRun) {
+TEST(OutputFaultTest, StartUpsOwnWritesThatFailAreSaidToo) {
   // The NO87 value is written before the drill runs.
-  RunOptions options;
-  options.input = Fixture("all_right.in");
-  options.environment = {"NO87=software"};
-  options.outputKind = OutputKind::BrokenPipe;
-  const RunResult result = RunProgram(options);
-  EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.exitCode, 0);
+  struct Case {
+    const char* name;
+    std::string binary;
+    std::vector<std::string> environment;
+    OutputKind outputKind;
+    int exitCode;
+    std::string errors;
+    std::string output;  // "-": not compared
+  };
+  const std::string allRightOut = Fixture("all_right.out");
+  const std::vector<Case> cases = {
+      {"NO87 value, reader gone",
+       BinaryPath("lexdrill"),
+       {"NO87=software"},
+       OutputKind::BrokenPipe,
+       0,
+       "",
+       "-"},
+      // Only the four bytes of the NO87 value are lost; the drill's own output is whole.
+      {"NO87 value lost",
+       BinaryPath("lexdrill-failing-calls"),
+       {"NO87=soft", "LEXDRILL_TEST_FAILURES=write:1:1:ENOSPC:4"},
+       OutputKind::Pipe,
+       1,
+       kFullSaid,
+       "\r\n" + allRightOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.binary = c.binary;
+    options.input = Fixture("all_right.in");
+    options.environment = c.environment;
+    options.outputKind = c.outputKind;
+    const RunResult result = RunProgram(options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.errors, c.errors);
+    if (c.output != "-") {
+      EXPECT_EQ(result.output, c.output);
+    }
+  }
 }
+
+// The n-th write of standard output failing as the kernel lets it fail (the test build's
+// system calls): the bytes of exactly those writes are lost, the run goes on to its own end,
+// and the first failure is said, once.
+TEST(OutputFaultTest, EachWayAWriteFailsEndsAsItShould) {
+  const std::string out = Fixture("all_right.out");
+  struct Case {
+    const char* failures;
+    std::string output;
+    int exitCode;
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      {"write:1:5:EINTR", out, 0, ""},
+      {"write:1:5:EAGAIN", out, 0, ""},
+      {"write:1:5:ENOSPC", out.substr(0, 4) + out.substr(5), 1, kFullSaid},
+      {"write:1:5:EIO:*", out.substr(0, 4), 1, "lexdrill: standard output: Input/output error\n"},
+      {"write:1:5:EFBIG:*", out.substr(0, 4), 1, "lexdrill: standard output: File too large\n"},
+      {"write:1:5:ENOSPC,write:1:9:EIO:*", out.substr(0, 4) + out.substr(5, 3), 1, kFullSaid},
+      {"write:1:5:EPIPE:*", out.substr(0, 4), 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failures);
+    RunOptions options;
+    options.binary = BinaryPath("lexdrill-failing-calls");
+    options.input = Fixture("all_right.in");
+    options.environment = {std::string("LEXDRILL_TEST_FAILURES=") + c.failures};
+    const RunResult result = RunProgram(options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_TRUE(result.output == c.output) << result.output.size() << " bytes";
+  }
+}
+
+// A read of standard input that fails is no end of the input, but it ends the run the same way:
+// the same report, and standard error says what failed. A read that a signal cuts short, or
+// that finds nothing yet, is made again.
+TEST(InputFaultTest, AFailedReadEndsTheRunAsTheEndOfInputAndIsSaid) {
+  const std::string ended = kTitle + "DIEZ Y OCHO? " + kInputEnded;
+  struct Case {
+    const char* failures;
+    std::string output;
+    int exitCode;
+    std::string errors;
+    long consumed;
+  };
+  const std::string input = Fixture("all_right.in");
+  const long allRead = static_cast<long>(input.size() - 1);
+  const std::vector<Case> cases = {
+      {"read:0:3:EINTR", Fixture("all_right.out"), 0, "", allRead},
+      {"read:0:3:EAGAIN", Fixture("all_right.out"), 0, "", allRead},
+      {"read:0:3:EIO", ended, 255, "lexdrill: standard input: Input/output error\n", 2},
+      {"read:0:3:ENOMEM:*", ended, 255, "lexdrill: standard input: Cannot allocate memory\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failures);
+    RunOptions options;
+    options.binary = BinaryPath("lexdrill-failing-calls");
+    options.input = input;
+    options.environment = {std::string("LEXDRILL_TEST_FAILURES=") + c.failures};
+    const RunResult result = RunProgram(options);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(result.inputConsumed, c.consumed);
+  }
+}
+
+// An empty input ends; a closed one cannot be read, which is said.
+const std::string kClosedInputSaid = "lexdrill: standard input: Bad file descriptor\n";
 
 TEST(InputFaultTest, NoInputAtAllEndsTheFirstAnswer) {
   for (const InputKind kind : {InputKind::Closed, InputKind::DevNull}) {
@@ -92,6 +219,7 @@ TEST(InputFaultTest, NoInputAtAllEndsTheFirstAnswer) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_EQ(result.output, kTitle + "DIEZ Y OCHO? " + kInputEnded);
+    EXPECT_EQ(result.errors, kind == InputKind::Closed ? kClosedInputSaid : "");
   }
 }
 
@@ -120,6 +248,7 @@ TEST(InputFaultTest, AClosedInputWithATerminalAroundIsStillTheEndOfInput) {
   ASSERT_FALSE(result.timedOut) << "the program waited for keys at the terminal";
   EXPECT_EQ(result.exitCode, 255);
   EXPECT_EQ(result.output, kTitle + "DIEZ Y OCHO? " + kInputEnded);
+  EXPECT_EQ(result.errors, kClosedInputSaid);
 }
 
 TEST(OutputFaultTest, AClosedOutputWithATerminalAroundStaysRedirected) {
@@ -129,7 +258,8 @@ TEST(OutputFaultTest, AClosedOutputWithATerminalAroundStaysRedirected) {
   options.controllingTerminal = true;
   const RunResult result = RunProgram(options);
   EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.errors, kClosedSaid);
   // The screen is drawn on the terminal; with both streams redirected it shows nothing of the
   // drill, and the stream's bytes go nowhere.
   EXPECT_FALSE(result.terminal.empty());

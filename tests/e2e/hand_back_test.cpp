@@ -84,7 +84,8 @@ TEST(HandBackTest, ASignalWithAStreamRedirectedHandsTheTerminalBack) {
 }
 
 TEST(HandBackTest, AWritePastTheFileSizeLimitFailsAndTheRunGoesOn) {
-  // As with a full disk: the bytes are lost, the run ends as it would have.
+  // As with a full disk: the bytes are lost, the run goes on to its end, and exits 1. (The line
+  // that says so is lost too: the limit holds for the file of standard error as well.)
   {
     SCOPED_TRACE("answers from a file");
     PtyOptions options;
@@ -95,7 +96,7 @@ TEST(HandBackTest, AWritePastTheFileSizeLimitFailsAndTheRunGoesOn) {
     PtySession pty(options);
     const PtyEnd end = pty.WaitForEnd();
     EXPECT_EQ(end.signal, 0);
-    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(end.exitCode, 1);
     EXPECT_EQ(pty.OutputFile(), "");
     EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
     EXPECT_EQ(HandBackFaults(pty.Vt()), "");
@@ -110,7 +111,7 @@ TEST(HandBackTest, AWritePastTheFileSizeLimitFailsAndTheRunGoesOn) {
     pty.Type("\x03");
     const PtyEnd end = pty.WaitForEnd();
     EXPECT_EQ(end.signal, 0);
-    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(end.exitCode, 1);
     EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
     EXPECT_EQ(HandBackFaults(pty.Vt()), "");
   }

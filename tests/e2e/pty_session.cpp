@@ -162,7 +162,7 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
   launch.environment = options.environment;
   launch.input = StreamTo(options.input, inputPath, false);
   launch.output = StreamTo(options.output, outputPath, true);
-  launch.error = {errorPath, O_WRONLY | O_CREAT | O_TRUNC};
+  launch.error = {errorPath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND};
   launch.nonBlocking = options.nonBlocking;
   launch.fileSizeLimit = options.fileSizeLimit;
   launch.ignoredSignals = options.ignoredSignals;
@@ -318,6 +318,13 @@ std::string PtySession::SettingsNow() const {
 
 std::string PtySession::OutputFile() const {
   return ReadWhole(directory_ + "/output");
+}
+
+std::string PtySession::TakeErrors() {
+  const std::string path = directory_ + "/stderr";
+  const std::string errors = ReadWhole(path);
+  if (truncate(path.c_str(), 0) != 0) ADD_FAILURE() << "cannot empty " << path;
+  return errors;
 }
 
 std::string PtySession::DescribeScreen() const {

@@ -57,7 +57,8 @@ struct PtyEnd {
 class PtySession {
  public:
   explicit PtySession(const PtyOptions& options = {});
-  // Kills the program if it still runs. Nothing may have gone to its standard error.
+  // Kills the program if it still runs. Nothing may have gone to its standard error that
+  // TakeErrors did not take.
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -94,6 +95,9 @@ class PtySession {
   // Everything the program wrote to the terminal so far.
   const std::string& Written() const { return written_; }
   std::string OutputFile() const;  // output File: what it holds
+  // What the program wrote to its standard error so far, taken: the end of the session finds
+  // only what came after.
+  std::string TakeErrors();
   std::string DescribeScreen() const;
 
  private:

@@ -90,6 +90,7 @@ struct Running {
   int inputFd = -1;    // File input: the test's own descriptor of the file
   int feed = -1;       // Pipe input: the writing end
   int output = -1;     // the reading end of standard output's pipe (-1 when not a pipe)
+  int errors = -1;     // the reading end of standard error's pipe
   int master = -1;     // the pseudo-terminal, when there is one
   int heldSlave = -1;  // its other side, held open here
 };
@@ -108,7 +109,10 @@ Running Spawn(const RunOptions& options) {
     throw std::runtime_error("pipe failed");
   }
   int outPipe[2] = {-1, -1};
-  if (pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int errPipe[2] = {-1, -1};
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
 
   // The runner's words, then the binary.
   std::vector<std::string> words;
@@ -186,6 +190,7 @@ Running Spawn(const RunOptions& options) {
       case OutputKind::Terminal:
         break;
     }
+    dup2(errPipe[1], 2);
     // Signals as a shell would leave them.
     signal(SIGPIPE, SIG_DFL);
     execve(argv[0], argv.data(), envp.data());
@@ -193,7 +198,9 @@ Running Spawn(const RunOptions& options) {
   }
 
   close(outPipe[1]);
+  close(errPipe[1]);
   running.output = outPipe[0];
+  running.errors = errPipe[0];
   if (options.outputKind == OutputKind::BrokenPipe) {
     close(running.output);
     running.output = -1;
@@ -205,23 +212,34 @@ Running Spawn(const RunOptions& options) {
   return running;
 }
 
-// Feeds the input (with its pause) and collects standard output and the terminal's bytes
-// until the output is closed and the input fed, or the time runs out.
+// Reads what a pipe has into `into`, up to `limit` bytes in all; false once the pipe has ended
+// (or the limit is reached).
+bool Collect(int fd, std::string& into, std::size_t limit = std::string::npos) {
+  char buffer[65536];
+  const std::size_t room = limit - std::min(limit, into.size());
+  const ssize_t n = read(fd, buffer, std::min(sizeof buffer, room));
+  if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
+  return n > 0 && into.size() < limit;
+}
+
+// Feeds the input (with its pause) and collects standard output, standard error and the
+// terminal's bytes until both outputs are closed and the input fed, or the time runs out.
 void Pump(const RunOptions& options, Running& running, RunResult& result) {
   std::size_t fed = 0;
   const auto deadline = running.started + options.timeout;
   std::chrono::steady_clock::time_point pauseEnd{};
   bool paused = false;
-  while (running.output >= 0 || running.feed >= 0) {
+  while (running.output >= 0 || running.errors >= 0 || running.feed >= 0) {
     const auto now = std::chrono::steady_clock::now();
     if (running.feed >= 0 && !paused && fed >= options.pauseAfter) {
       paused = true;
       pauseEnd = now + options.pause;
     }
     const bool feeding = running.feed >= 0 && (!paused || now >= pauseEnd);
-    pollfd fds[3];
+    pollfd fds[4];
     int count = 0;
     if (running.output >= 0) fds[count++] = {running.output, POLLIN, 0};
+    if (running.errors >= 0) fds[count++] = {running.errors, POLLIN, 0};
     if (feeding) fds[count++] = {running.feed, POLLOUT, 0};
     if (running.master >= 0) fds[count++] = {running.master, POLLIN, 0};
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
@@ -238,15 +256,15 @@ void Pump(const RunOptions& options, Running& running, RunResult& result) {
       if (fds[i].fd == running.master && (fds[i].revents & POLLIN)) {
         ReadTerminal(running.master, result.terminal, std::chrono::milliseconds(0));
       }
-      if (fds[i].fd == running.output && (fds[i].revents & (POLLIN | POLLHUP))) {
-        char buffer[65536];
-        const ssize_t n = read(running.output, buffer, sizeof buffer);
-        if (n > 0) {
-          result.output.append(buffer, static_cast<std::size_t>(n));
-        } else {
-          close(running.output);
-          running.output = -1;
-        }
+      if (fds[i].fd == running.output && (fds[i].revents & (POLLIN | POLLHUP)) &&
+          !Collect(running.output, result.output, options.outputTaken)) {
+        close(running.output);
+        running.output = -1;
+      }
+      if (fds[i].fd == running.errors && (fds[i].revents & (POLLIN | POLLHUP)) &&
+          !Collect(running.errors, result.errors)) {
+        close(running.errors);
+        running.errors = -1;
       }
       if (fds[i].fd == running.feed && (fds[i].revents & (POLLOUT | POLLERR | POLLHUP))) {
         // Up to the pause, while it is still to come.
@@ -263,9 +281,10 @@ void Pump(const RunOptions& options, Running& running, RunResult& result) {
       }
     }
   }
-  if (running.output >= 0) close(running.output);
-  if (running.feed >= 0) close(running.feed);
-  running.output = running.feed = -1;
+  for (int* fd : {&running.output, &running.errors, &running.feed}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
 }
 
 // Waits for the program's end (killing it at the deadline) and collects its status, its use
@@ -302,6 +321,12 @@ void Reap(const RunOptions& options, Running& running, RunResult& result) {
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  // An end no test expects (a sanitizer's report, a crash): what the program said shows.
+  const bool expected = result.exitCode == 0 || result.exitCode == 1 || result.exitCode == 255;
+  if (!expected && !result.errors.empty()) {
+    std::fprintf(stderr, "standard error of %s:\n%s", options.binary.c_str(),
+                 result.errors.c_str());
+  }
   if (running.inputFd >= 0) {
     result.inputConsumed = lseek(running.inputFd, 0, SEEK_CUR);
     close(running.inputFd);

@@ -29,6 +29,8 @@ struct RunOptions {
   // Pipe: the feeding stops for `pause` once this many bytes are in, then goes on.
   std::size_t pauseAfter = std::string::npos;
   std::chrono::milliseconds pause{0};
+  // Pipe output: the reader takes this many bytes, then closes its end (as `| head -c N`).
+  std::size_t outputTaken = std::string::npos;
   // A new pseudo-terminal as the controlling terminal, not on any standard stream (what it is
   // sent is collected as with OutputKind::Terminal).
   bool controllingTerminal = false;
@@ -41,6 +43,7 @@ struct RunOptions {
 
 struct RunResult {
   std::string output;  // what the program wrote to standard output
+  std::string errors;  // what it wrote to standard error
   int exitCode = -1;   // -1 when it ended by a signal
   int signal = 0;      // the signal that ended it, or 0
   bool timedOut = false;

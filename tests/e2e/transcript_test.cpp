@@ -3,6 +3,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "run_binary.h"
@@ -71,14 +72,15 @@ TEST(StreamInputTest, ReadsExactlyUpToTheLastCarriageReturn) {
 
 TEST(StreamOutputTest, AFailingOutputDoesNotEndTheRun) {
   // A reader that has gone away, and a full device: the bytes are lost, the run goes on to
-  // its normal end.
-  for (const OutputKind kind : {OutputKind::BrokenPipe, OutputKind::DevFull}) {
+  // its normal end, which exits 1 for the full device (what it lost is said).
+  for (const auto& [kind, exitCode] :
+       {std::pair{OutputKind::BrokenPipe, 0}, std::pair{OutputKind::DevFull, 1}}) {
     RunOptions options;
     options.input = Fixture("all_right.in");
     options.outputKind = kind;
     const RunResult result = RunProgram(options);
     EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, exitCode);
   }
 }
 

@@ -39,7 +39,9 @@ install_package() {
     clang) install_clang "$(cat "$machine/clang-version")" ;;
     libclang-rt-*-dev | libclang-common-*-dev)
       for name in asan ubsan_standalone fuzzer; do install_runtime "$name"; done ;;
-    *) ln -s /bin/true "$machine/bin/$(sed -n "s/^$1 //p" "$machine/provides")" ;;
+    *) for command in $(sed -n "s/^$1 //p" "$machine/provides"); do
+         ln -s /bin/true "$machine/bin/$command"
+       done ;;
   esac
 }
 STUB
@@ -54,7 +56,8 @@ strace strace
 dpkg-dev dpkg-shlibdeps
 file file
 g++-aarch64-linux-gnu aarch64-linux-gnu-g++
-qemu-user-static qemu-aarch64-static
+g++-s390x-linux-gnu s390x-linux-gnu-g++
+qemu-user-static qemu-aarch64-static qemu-s390x-static
 LIST
 }
 
@@ -99,7 +102,8 @@ cases=(
   "bare, build||apt:17||rt|build|0|cmake g++$ncurses"
   "bare, test||apt:17||rt|test|0|cmake g++$ncurses$gtest tmux screen man-db groff-base"
   "bare, bench||apt:17||rt|bench|0|cmake g++$ncurses strace tmux"
-  "bare, cross||apt:17||rt|cross|0|g++-aarch64-linux-gnu qemu-user-static"
+  "bare, cross||apt:17||rt|cross|0|g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static"
+  "cross: one compiler there|aarch64-linux-gnu-g++ qemu-aarch64-static qemu-s390x-static|apt:17||rt|cross|0|g++-s390x-linux-gnu"
   "bare, package||apt:17||rt|package|0|dpkg-dev file"
   "bare, format||apt:17||rt|format|0|clang-format"
   "bare, tmux in two groups||apt:17||rt|bench test|0|cmake g++$ncurses strace tmux screen man-db groff-base$gtest"
