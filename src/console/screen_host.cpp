@@ -153,7 +153,7 @@ void SetUpScreenHost(const TerminalEnvironment& environment) {
   // one without a screen to draw, never looks at the database.
   std::optional<platform::TerminalDescription> description;
   if (host.fd >= 0 && !NamesDumbTerminal(environment.term)) {
-    description = platform::DescribeTerminal(environment.term, host.fd);
+    description = platform::DescribeTerminal(environment.term);
   }
   host.shown.terminal = TraitsFor(environment, description);
   if (host.fd >= 0 && host.shown.terminal.linesOnly) {

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-// Last: the terminfo header defines every capability's name as a macro.
+// Last: the terminfo headers define every capability's name as a macro (curses.h declares
+// use_extended_names, which the terminfo library holds).
 #if LEXDRILL_TERMINFO
+#include <curses.h>
 #include <term.h>
 #endif
 
@@ -40,13 +42,16 @@ std::string WithoutPadding(const char* capability) {
   return bytes;
 }
 
-std::optional<TerminalDescription> DescribeTerminal(const char* term, int fd) {
+std::optional<TerminalDescription> DescribeTerminal(const char* term) {
 #if LEXDRILL_TERMINFO
   if (term == nullptr || *term == '\0') return std::nullopt;
+  // Only the standard capabilities are wanted: the terminal-specific ones are not read in.
+  use_extended_names(false);
   // With an error pointer, a type the database does not know is an answer, not a message and
-  // an exit.
+  // an exit. No terminal is handed over (-1): the library only reads the description, and
+  // neither asks a terminal nor keeps its settings.
   int error = 0;
-  if (setupterm(term, fd, &error) != 0) return std::nullopt;
+  if (setupterm(term, -1, &error) != 0) return std::nullopt;
   TerminalDescription description;
   description.backColourErase = tigetflag("bce") > 0;
   description.placesCursor = !StringCapability("cup").empty();
@@ -62,7 +67,6 @@ std::optional<TerminalDescription> DescribeTerminal(const char* term, int fd) {
   return description;
 #else
   (void)term;
-  (void)fd;
   return std::nullopt;
 #endif
 }

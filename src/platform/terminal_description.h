@@ -18,10 +18,10 @@ struct TerminalDescription {
   int colours = -1;  // colors; -1 when the description gives none
 };
 
-// The description of terminal type term (the TERM entry) for the terminal on fd; nothing when
-// the database has none, or when the build reads no database (LEXDRILL_TERMINFO off). Never
+// The description of terminal type term (the TERM entry); nothing when the database has none,
+// or when the build reads no database (LEXDRILL_TERMINFO off). Touches no terminal, never
 // writes, never ends the process.
-std::optional<TerminalDescription> DescribeTerminal(const char* term, int fd);
+std::optional<TerminalDescription> DescribeTerminal(const char* term);
 
 // A capability string without its padding ($<5>, $<2*/>): the delays a slow terminal needed,
 // which no terminal of the program's kind does.

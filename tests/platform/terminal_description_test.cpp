@@ -21,7 +21,7 @@ TEST(TerminalDescriptionTest, PaddingIsTakenOut) {
 // of (ncurses-base).
 #if LEXDRILL_TERMINFO
 TEST(TerminalDescriptionTest, TheDatabaseIsRead) {
-  const std::optional<TerminalDescription> xterm = DescribeTerminal("xterm", -1);
+  const std::optional<TerminalDescription> xterm = DescribeTerminal("xterm");
   ASSERT_TRUE(xterm);
   EXPECT_TRUE(xterm->backColourErase);
   EXPECT_TRUE(xterm->placesCursor);
@@ -29,17 +29,17 @@ TEST(TerminalDescriptionTest, TheDatabaseIsRead) {
   EXPECT_EQ(xterm->leaveAlternateScreen.rfind("\x1b[?1049l", 0), 0u);
   EXPECT_EQ(xterm->colours, 8);
 
-  const std::optional<TerminalDescription> screen = DescribeTerminal("screen", -1);
+  const std::optional<TerminalDescription> screen = DescribeTerminal("screen");
   ASSERT_TRUE(screen);
   EXPECT_FALSE(screen->backColourErase);
   EXPECT_EQ(screen->enterAlternateScreen, "\x1b[?1049h");
 
-  const std::optional<TerminalDescription> console = DescribeTerminal("linux", -1);
+  const std::optional<TerminalDescription> console = DescribeTerminal("linux");
   ASSERT_TRUE(console);
   EXPECT_EQ(console->enterAlternateScreen, "");
   EXPECT_EQ(console->leaveAlternateScreen, "");
 
-  const std::optional<TerminalDescription> dumb = DescribeTerminal("dumb", -1);
+  const std::optional<TerminalDescription> dumb = DescribeTerminal("dumb");
   ASSERT_TRUE(dumb);
   EXPECT_FALSE(dumb->placesCursor);
   EXPECT_EQ(dumb->colours, -1);
@@ -48,11 +48,11 @@ TEST(TerminalDescriptionTest, TheDatabaseIsRead) {
 
 TEST(TerminalDescriptionTest, ATypeTheDatabaseDoesNotKnowHasNone) {
   // Also without the database: then no type has one.
-  EXPECT_FALSE(DescribeTerminal("no-such-terminal-type", -1));
-  EXPECT_FALSE(DescribeTerminal("", -1));
-  EXPECT_FALSE(DescribeTerminal(nullptr, -1));
+  EXPECT_FALSE(DescribeTerminal("no-such-terminal-type"));
+  EXPECT_FALSE(DescribeTerminal(""));
+  EXPECT_FALSE(DescribeTerminal(nullptr));
 #if !LEXDRILL_TERMINFO
-  EXPECT_FALSE(DescribeTerminal("xterm", -1));
+  EXPECT_FALSE(DescribeTerminal("xterm"));
 #endif
 }
 
