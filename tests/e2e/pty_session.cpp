@@ -127,7 +127,10 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
     if (!echoed) throw std::runtime_error("the keys typed ahead were not echoed");
   }
 
-  std::vector<char*> argv{const_cast<char*>(options.binary.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(options.binary.c_str())};
+  for (const std::string& argument : options.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   std::vector<char*> envp;
   for (const std::string& entry : options.environment)
     envp.push_back(const_cast<char*>(entry.c_str()));
@@ -177,7 +180,7 @@ PtySession::~PtySession() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  const std::string errors = ReadWhole(directory_ + "/stderr");
+  const std::string errors = errorsTaken_ ? "" : ReadWhole(directory_ + "/stderr");
   if (!errors.empty()) ADD_FAILURE() << "standard error of the program:\n" << errors;
   close(heldSlave_);
   close(master_);
@@ -313,6 +316,11 @@ std::string PtySession::SettingsNow() const {
 
 std::string PtySession::OutputFile() const {
   return ReadWhole(directory_ + "/output");
+}
+
+std::string PtySession::TakeStandardError() {
+  errorsTaken_ = true;
+  return ReadWhole(directory_ + "/stderr");
 }
 
 std::string PtySession::DescribeScreen() const {

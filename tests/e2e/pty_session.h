@@ -25,6 +25,7 @@ enum class PtyStream { Terminal, DevTty, File, DevNull };
 
 struct PtyOptions {
   std::string binary = LEXDRILL_BINARY;
+  std::vector<std::string> arguments;  // after the program's name
   PtyStream input = PtyStream::Terminal;
   PtyStream output = PtyStream::Terminal;
   std::string inputBytes;  // input File: what it holds
@@ -47,7 +48,8 @@ struct PtyEnd {
 class PtySession {
  public:
   explicit PtySession(const PtyOptions& options = {});
-  // Kills the program if it still runs. Nothing may have gone to its standard error.
+  // Kills the program if it still runs. Nothing may have gone to its standard error, unless
+  // the test took it (TakeStandardError).
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -81,7 +83,8 @@ class PtySession {
   const testing::VtModel& Vt() const { return vt_; }
   // Everything the program wrote to the terminal so far.
   const std::string& Written() const { return written_; }
-  std::string OutputFile() const;  // output File: what it holds
+  std::string OutputFile() const;   // output File: what it holds
+  std::string TakeStandardError();  // what went to standard error (a file) so far
   std::string DescribeScreen() const;
 
  private:
@@ -91,6 +94,7 @@ class PtySession {
   int heldSlave_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
+  bool errorsTaken_ = false;
   std::size_t fillerLeft_ = 0;  // bytes of filler still to come out of the terminal
   std::string settingsBefore_;
   std::string written_;

@@ -20,6 +20,18 @@
 namespace lexdrill::e2e {
 namespace {
 
+// The whole of a file from its start.
+std::string ReadFromStart(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+    if (n <= 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
 int TempFileWith(const std::string& bytes) {
   char name[] = "/tmp/lexdrill-input-XXXXXX";
   const int fd = mkstemp(name);
@@ -88,6 +100,7 @@ struct Running {
   pid_t pid = -1;
   std::chrono::steady_clock::time_point started;
   int inputFd = -1;    // File input: the test's own descriptor of the file
+  int errorsFd = -1;   // captured standard error: the test's own descriptor of its file
   int feed = -1;       // Pipe input: the writing end
   int output = -1;     // the reading end of standard output's pipe (-1 when not a pipe)
   int master = -1;     // the pseudo-terminal, when there is one
@@ -109,6 +122,7 @@ Running Spawn(const RunOptions& options) {
   }
   int outPipe[2] = {-1, -1};
   if (pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (options.captureErrors) running.errorsFd = TempFileWith("");
 
   // The runner's words, then the binary.
   std::vector<std::string> words;
@@ -118,6 +132,7 @@ Running Spawn(const RunOptions& options) {
       words.push_back(word);
   }
   words.push_back(options.binary);
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words)
     argv.push_back(word.data());
@@ -181,6 +196,7 @@ Running Spawn(const RunOptions& options) {
       case OutputKind::Terminal:
         break;
     }
+    if (running.errorsFd >= 0) dup2(running.errorsFd, 2);
     // Signals as a shell would leave them.
     signal(SIGPIPE, SIG_DFL);
     execve(argv[0], argv.data(), envp.data());
@@ -297,6 +313,10 @@ void Reap(const RunOptions& options, Running& running, RunResult& result) {
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (running.errorsFd >= 0) {
+    result.errors = ReadFromStart(running.errorsFd);
+    close(running.errorsFd);
+  }
   if (running.inputFd >= 0) {
     result.inputConsumed = lseek(running.inputFd, 0, SEEK_CUR);
     close(running.inputFd);
