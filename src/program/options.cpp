@@ -129,7 +129,8 @@ std::string HelpText() {
 }
 
 std::string VersionText() {
-  return "lexdrill " LEXDRILL_VERSION "\n" LEXDRILL_COPYRIGHT "\n"
+  return "lexdrill " LEXDRILL_VERSION "\n" LEXDRILL_COPYRIGHT
+         "\n"
          "License MIT: <https://opensource.org/license/mit>.\n"
          "This is free software: you are free to change and redistribute it.\n"
          "There is NO WARRANTY, to the extent permitted by law.\n";

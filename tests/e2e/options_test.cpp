@@ -14,7 +14,9 @@ namespace {
 
 constexpr const char* kTry = "Try 'lexdrill --help' for more information.\n";
 
-std::string Refusal(const std::string& complaint) { return "lexdrill: " + complaint + "\n" + kTry; }
+std::string Refusal(const std::string& complaint) {
+  return "lexdrill: " + complaint + "\n" + kTry;
+}
 
 struct Case {
   std::vector<std::string> arguments;
