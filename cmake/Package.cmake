@@ -29,7 +29,7 @@ function(lexdrill_compressed name source output)
   add_custom_command(OUTPUT ${output}
     COMMAND ${LEXDRILL_GZIP} -9n --keep --force ${source}
     DEPENDS ${source}
-    COMMENT "Compressing the ${name} for the package"
+    COMMENT "Compressing ${source} for the package"
     VERBATIM)
   add_custom_target(lexdrill_${name}_gz ALL DEPENDS ${output})
 endfunction()
