@@ -55,6 +55,17 @@ check_directories() {
   [ -z "$wrong" ] || fail "directories not 0755:"$'\n'"$wrong"
 }
 
+# copy_checkout CHECKOUT DIRECTORY: the files of CHECKOUT that git tracks or does not ignore, as
+# they are in its working tree, into DIRECTORY: what a clean clone of it would hold, with the
+# changes not yet committed.
+copy_checkout() {
+  mkdir -p "$2"
+  (cd "$1" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' path; do
+      [ -e "$path" ] || [ -L "$path" ] && printf '%s\0' "$path"
+    done | tar --null -T - -cf -) | tar -xf - -C "$2"
+}
+
 # check_stripped BINARY EXPECTED: EXPECTED is yes (no symbol table left, and none of the
 # compilers' .comment and .note sections) or no (symbols kept).
 check_stripped() {

@@ -32,11 +32,7 @@ for tool in dpkg-buildpackage dh dpkg-deb; do
 done
 
 copy=$scratch/lexdrill
-mkdir -p "$copy"
-(cd "$checkout" && git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' path; do
-    [ -e "$path" ] || [ -L "$path" ] && printf '%s\0' "$path"
-  done | tar --null -T - -cf -) | tar -xf - -C "$copy"
+copy_checkout "$checkout" "$copy"
 
 options="parallel=${JOBS:-$(nproc)}"
 [ "$nocheck" = yes ] && options+=" nocheck"

@@ -46,10 +46,7 @@ owned_by_others() {
 chmod 0755 "$scratch"
 copy=$scratch/lexdrill
 mkdir -p "$copy" "$scratch/home"
-(cd "$checkout" && git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' path; do
-    [ -e "$path" ] || [ -L "$path" ] && printf '%s\0' "$path"
-  done | tar --null -T - -cf -) | tar -xf - -C "$copy"
+copy_checkout "$checkout" "$copy"
 chown -R "$uid:$uid" "$copy" "$scratch/home"
 stage=$scratch/stage
 mkdir "$stage"
