@@ -55,6 +55,15 @@ check_directories() {
   [ -z "$wrong" ] || fail "directories not 0755:"$'\n'"$wrong"
 }
 
+# unused_id: a number that no account has as its uid and no group as its gid.
+unused_id() {
+  local id=61000
+  while getent passwd "$id" >/dev/null || getent group "$id" >/dev/null; do
+    id=$((id + 1))
+  done
+  echo "$id"
+}
+
 # copy_checkout CHECKOUT DIRECTORY: the files of CHECKOUT that git tracks or does not ignore, as
 # they are in its working tree, into DIRECTORY: what a clean clone of it would hold, with the
 # changes not yet committed.

@@ -30,11 +30,7 @@ fi
 command -v setpriv >/dev/null || fail "setpriv is missing (util-linux)"
 jobs=${JOBS:-2}
 
-# A uid and gid that no account and no group has.
-uid=61000
-while getent passwd "$uid" >/dev/null || getent group "$uid" >/dev/null; do
-  uid=$((uid + 1))
-done
+uid=$(unused_id)
 as_user() {
   setpriv --reuid="$uid" --regid="$uid" --clear-groups env HOME="$scratch/home" "$@"
 }

@@ -141,3 +141,26 @@ uninstall "$root" /usr || fail "the uninstall failed:"$'\n'"$(cat "$scratch/unin
 grep -q "nothing to uninstall" "$scratch/uninstall.log" ||
   fail "a second uninstall: $(cat "$scratch/uninstall.log")"
 echo "install_test: installed twice, removed at once; another prefix refused, a second uninstall too"
+
+# An uninstall by someone who may not remove the files (root's install, say) says so and fails.
+# Root runs it as a uid no account has.
+root=$scratch/not-allowed
+install "$root" --prefix /usr
+chmod a-w "$root/usr/bin"
+as_other=()
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 0711 "$scratch"
+  chmod a+r "$build/install_manifest.txt" "$build/install_directories.txt"
+  id=$(unused_id)
+  as_other=(setpriv --reuid="$id" --regid="$id" --clear-groups)
+fi
+! "${as_other[@]}" env DESTDIR="$root" "$cmake" -D "BUILD=$build" -D PREFIX=/usr \
+  -P "$source/cmake/Uninstall.cmake" >"$scratch/uninstall.log" 2>&1 ||
+  fail "an uninstall that could not remove the files exited with 0"
+tr -s ' \n' ' ' <"$scratch/uninstall.log" | grep -q "cannot remove $root/usr/bin/lexdrill" ||
+  fail "an uninstall that could not remove the files: $(cat "$scratch/uninstall.log")"
+[ -e "$root/usr/bin/lexdrill" ] || fail "the binary is gone after all"
+chmod u+w "$root/usr/bin"
+uninstall "$root" /usr || fail "the uninstall failed:"$'\n'"$(cat "$scratch/uninstall.log")"
+[ ! -e "$root" ] || fail "not allowed, then allowed: left"$'\n'"$(listing "$root")"
+echo "install_test: an uninstall that cannot remove a file says so and fails; the record stays for the next"
