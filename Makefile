@@ -4,6 +4,7 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 RELEASE_BUILD ?= build-release
+PACKAGE_BUILD ?= build-package
 ARM64_BUILD ?= build-arm64
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 12
@@ -118,7 +119,8 @@ package: release
 DEBIAN_TESTS ?= yes
 test-package:
 	@bash scripts/install-deps debian
-	JOBS=$(JOBS) bash tests/install/package_checks.sh $(if $(filter no,$(DEBIAN_TESTS)),--nocheck)
+	JOBS=$(JOBS) PACKAGE_BUILD=$(PACKAGE_BUILD) bash tests/install/package_checks.sh \
+	  $(if $(filter no,$(DEBIAN_TESTS)),--nocheck)
 
 deps-build:
 	@bash scripts/install-deps build
@@ -132,6 +134,6 @@ format-check:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(ARM64_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(ARM64_BUILD) $(PACKAGE_BUILD)
 
 FORCE:
