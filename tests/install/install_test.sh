@@ -143,18 +143,23 @@ grep -q "nothing to uninstall" "$scratch/uninstall.log" ||
 echo "install_test: installed twice, removed at once; another prefix refused, a second uninstall too"
 
 # An uninstall by someone who may not remove the files (root's install, say) says so and fails.
-# Root runs it as a uid no account has.
+# Root runs it as a uid no account has, from a copy of the install's record that uid can read
+# wherever the build is.
 root=$scratch/not-allowed
 install "$root" --prefix /usr
 chmod a-w "$root/usr/bin"
+records=$build
 as_other=()
 if [ "$(id -u)" -eq 0 ]; then
   chmod 0711 "$scratch"
-  chmod a+r "$build/install_manifest.txt" "$build/install_directories.txt"
+  records=$scratch/records
+  mkdir -m 0755 "$records"
+  cp "$build/install_manifest.txt" "$build/install_directories.txt" "$records/"
+  chmod a+r "$records"/*
   id=$(unused_id)
   as_other=(setpriv --reuid="$id" --regid="$id" --clear-groups)
 fi
-! "${as_other[@]}" env DESTDIR="$root" "$cmake" -D "BUILD=$build" -D PREFIX=/usr \
+! "${as_other[@]}" env DESTDIR="$root" "$cmake" -D "BUILD=$records" -D PREFIX=/usr \
   -P "$source/cmake/Uninstall.cmake" >"$scratch/uninstall.log" 2>&1 ||
   fail "an uninstall that could not remove the files exited with 0"
 tr -s ' \n' ' ' <"$scratch/uninstall.log" | grep -q "cannot remove $root/usr/bin/lexdrill" ||
