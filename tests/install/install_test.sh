@@ -143,24 +143,26 @@ grep -q "nothing to uninstall" "$scratch/uninstall.log" ||
 echo "install_test: installed twice, removed at once; another prefix refused, a second uninstall too"
 
 # An uninstall by someone who may not remove the files (root's install, say) says so and fails.
-# Root runs it as a uid no account has, from a copy of the install's record that uid can read
-# wherever the build is.
+# Root runs it as a uid no account has, from copies of the install's record and of the script
+# that uid can read wherever the build and the sources are.
 root=$scratch/not-allowed
 install "$root" --prefix /usr
 chmod a-w "$root/usr/bin"
 records=$build
+script=$source/cmake/Uninstall.cmake
 as_other=()
 if [ "$(id -u)" -eq 0 ]; then
   chmod 0711 "$scratch"
   records=$scratch/records
   mkdir -m 0755 "$records"
-  cp "$build/install_manifest.txt" "$build/install_directories.txt" "$records/"
+  cp "$build/install_manifest.txt" "$build/install_directories.txt" "$script" "$records/"
   chmod a+r "$records"/*
+  script=$records/Uninstall.cmake
   id=$(unused_id)
   as_other=(setpriv --reuid="$id" --regid="$id" --clear-groups)
 fi
 ! "${as_other[@]}" env DESTDIR="$root" "$cmake" -D "BUILD=$records" -D PREFIX=/usr \
-  -P "$source/cmake/Uninstall.cmake" >"$scratch/uninstall.log" 2>&1 ||
+  -P "$script" >"$scratch/uninstall.log" 2>&1 ||
   fail "an uninstall that could not remove the files exited with 0"
 tr -s ' \n' ' ' <"$scratch/uninstall.log" | grep -q "cannot remove $root/usr/bin/lexdrill" ||
   fail "an uninstall that could not remove the files: $(cat "$scratch/uninstall.log")"
