@@ -22,10 +22,11 @@ if(NOT LEXDRILL_GZIP)
   return()
 endif()
 
-# lexdrill_compressed(NAME SOURCE OUTPUT): OUTPUT, a copy of SOURCE gzipped with -9n (no name
-# and no time stamp in the header, so that the same text gives the same bytes, as dh_compress
-# makes them), built by the target lexdrill_NAME_gz.
-function(lexdrill_compressed name source output)
+# lexdrill_compressed(NAME SOURCE): SOURCE.gz beside SOURCE, gzipped with -9n (no name and no
+# time stamp in the header, so that the same text gives the same bytes, as dh_compress makes
+# them), built by the target lexdrill_NAME_gz.
+function(lexdrill_compressed name source)
+  set(output ${source}.gz)
   add_custom_command(OUTPUT ${output}
     COMMAND ${LEXDRILL_GZIP} -9n --keep --force ${source}
     DEPENDS ${source}
@@ -33,10 +34,9 @@ function(lexdrill_compressed name source output)
     VERBATIM)
   add_custom_target(lexdrill_${name}_gz ALL DEPENDS ${output})
 endfunction()
-lexdrill_compressed(man ${LEXDRILL_MAN_PAGE} ${LEXDRILL_MAN_PAGE}.gz)
+lexdrill_compressed(man ${LEXDRILL_MAN_PAGE})
 configure_file(${LEXDRILL_DEBIAN}/changelog ${PROJECT_BINARY_DIR}/doc/changelog COPYONLY)
-lexdrill_compressed(changelog ${PROJECT_BINARY_DIR}/doc/changelog
-  ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+lexdrill_compressed(changelog ${PROJECT_BINARY_DIR}/doc/changelog)
 # Only the package asks for these components; a plain install leaves them out.
 install(FILES ${LEXDRILL_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
   COMPONENT PackagedManual EXCLUDE_FROM_ALL)
