@@ -7,17 +7,18 @@ RELEASE_BUILD ?= build-release
 # make test-cross: the processor (arm64, or s390x, which is big-endian) and its build directory.
 ARCH       ?= arm64
 CROSS_BUILD ?= build-$(ARCH)
+PACKAGE_BUILD ?= build-package
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 12
 # Warnings as errors (ON or OFF): off by default; CI exports WERROR=ON. The sanitizer and fuzz
 # builds always have it on.
 WERROR     ?= OFF
-# make install: where to (PREFIX), staged under DESTDIR when given.
+# make install and make uninstall: where to (PREFIX), staged under DESTDIR when given.
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all run test test-sanitize test-cross test-arm64 fuzz bench release install package \
-  deps-build format format-check clean
+.PHONY: all run test test-sanitize test-cross test-arm64 fuzz bench release install uninstall \
+  package test-package deps-build format format-check clean
 
 all: $(BUILD)/lexdrill
 
@@ -90,22 +91,45 @@ bench:
 	bash bench/run
 
 # The Release build that install and package take, in a directory of its own so that the test
-# build is left as it is. It is configured once (and again for another WERROR), so that a later
-# `sudo make install` leaves the build directory to its owner.
+# build is left as it is. It is configured once (and again for another WERROR). Root, in a
+# checkout someone else owns (`sudo make install`), builds as that owner (scripts/as-owner)
+# and gives back what an earlier root build left, so that the tree stays the owner's.
+AS_OWNER = bash scripts/as-owner
 release: | deps-build
+	@$(AS_OWNER) --give-back $(RELEASE_BUILD)
 	@grep -qsx 'LEXDRILL_WERROR:BOOL=$(WERROR)' $(RELEASE_BUILD)/CMakeCache.txt || \
-	  cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DLEXDRILL_TESTS=OFF \
+	  $(AS_OWNER) cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DLEXDRILL_TESTS=OFF \
 	    -DLEXDRILL_WERROR=$(WERROR)
-	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	$(AS_OWNER) cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
-# bin/lexdrill (stripped) and the manual page under PREFIX, staged under DESTDIR when given.
+# bin/lexdrill (stripped), the manual page and the copyright file under PREFIX, staged under
+# DESTDIR when given; the record of what it wrote (in $(RELEASE_BUILD)/) goes to the owner too.
+INSTALL_ROOT = DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))"
 install: release
-	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
+	$(INSTALL_ROOT) cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
+	@$(AS_OWNER) --give-back $(RELEASE_BUILD)
 
-# The Debian package, lexdrill_<version>_<arch>.deb in $(RELEASE_BUILD)/.
+# Removes what the last `make install` wrote, with the same PREFIX and DESTDIR: its files, and
+# the directories it created once they are empty.
+uninstall:
+	$(INSTALL_ROOT) cmake -D BUILD=$(RELEASE_BUILD) -D PREFIX="$(PREFIX)" -P cmake/Uninstall.cmake
+
+# The Debian package, lexdrill_<version>_<arch>.deb in $(RELEASE_BUILD)/; made under umask 022,
+# since CPack gives the archive's own members the modes of the files it writes for them, so
+# that the same sources give the same bytes whatever the caller's umask.
 package: release
 	@bash scripts/install-deps package
-	cmake --build $(RELEASE_BUILD) --target package
+	umask 022 && $(AS_OWNER) cmake --build $(RELEASE_BUILD) --target package
+
+# The packages and the installs checked as a user and a Debian maintainer meet them
+# (tests/install/package_checks.sh): make package's .deb with lintian and hardening-check, make
+# install and make uninstall, `sudo make install` first in a fresh checkout, and
+# dpkg-buildpackage on a clean copy, with its tests (DEBIAN_TESTS=no: without them).
+DEBIAN_TESTS ?= yes
+test-package:
+	@bash scripts/install-deps debian
+	JOBS=$(JOBS) PACKAGE_BUILD=$(PACKAGE_BUILD) bash tests/install/package_checks.sh \
+	  $(if $(filter no,$(DEBIAN_TESTS)),--nocheck)
 
 deps-build:
 	@bash scripts/install-deps build
@@ -119,6 +143,7 @@ format-check:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) build-arm64 build-s390x
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(PACKAGE_BUILD) build-arm64 \
+	  build-s390x
 
 FORCE:

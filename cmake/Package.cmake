@@ -1,47 +1,79 @@
 # The Debian package: `make package` (or `cpack -G DEB` in a build directory) makes
-# lexdrill_<version>_<arch>.deb from the binary and the manual page, gzipped as Debian installs
-# manual pages.
+# lexdrill_<version>_<arch>.deb from the binary, the manual page and the changelog, gzipped as
+# Debian installs them, and the copyright file. debian/ builds the same package the Debian way
+# (dpkg-buildpackage); its control file and changelog are the one home of what both say.
+set(LEXDRILL_DEBIAN ${PROJECT_SOURCE_DIR}/debian)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${LEXDRILL_DEBIAN}/control ${LEXDRILL_DEBIAN}/changelog)
+
+# The changelog's newest entry is this version's.
+file(STRINGS ${LEXDRILL_DEBIAN}/changelog LEXDRILL_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT LEXDRILL_CHANGELOG_TOP MATCHES "^${PROJECT_NAME} \\(([^)]*)\\) ")
+  message(FATAL_ERROR "debian/changelog does not begin with an entry of ${PROJECT_NAME}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "debian/changelog's newest entry is ${CMAKE_MATCH_1}, the project's "
+    "version ${PROJECT_VERSION}: give the version a changelog entry (dch -v ${PROJECT_VERSION})")
+endif()
+
 find_program(LEXDRILL_GZIP gzip)
 if(NOT LEXDRILL_GZIP)
   message(STATUS "gzip not found: no package can be made")
   return()
 endif()
 
-# Next to the page; -n: no name and no time stamp in the gzip header, so that the same page
-# gives the same bytes.
-set(LEXDRILL_MAN_PAGE_GZ ${PROJECT_BINARY_DIR}/man/lexdrill.1.gz)
-add_custom_command(OUTPUT ${LEXDRILL_MAN_PAGE_GZ}
-  COMMAND ${LEXDRILL_GZIP} -9n --keep --force ${LEXDRILL_MAN_PAGE}
-  DEPENDS ${LEXDRILL_MAN_PAGE}
-  COMMENT "Compressing the manual page for the package"
-  VERBATIM)
-add_custom_target(lexdrill_man_gz ALL DEPENDS ${LEXDRILL_MAN_PAGE_GZ})
-# Only the package asks for this component; a plain install leaves it out.
-install(FILES ${LEXDRILL_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+# lexdrill_compressed(NAME SOURCE): SOURCE.gz beside SOURCE, gzipped with -9n (no name and no
+# time stamp in the header, so that the same text gives the same bytes, as dh_compress makes
+# them), built by the target lexdrill_NAME_gz.
+function(lexdrill_compressed name source)
+  set(output ${source}.gz)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${LEXDRILL_GZIP} -9n --keep --force ${source}
+    DEPENDS ${source}
+    COMMENT "Compressing ${source} for the package"
+    VERBATIM)
+  add_custom_target(lexdrill_${name}_gz ALL DEPENDS ${output})
+endfunction()
+lexdrill_compressed(man ${LEXDRILL_MAN_PAGE})
+configure_file(${LEXDRILL_DEBIAN}/changelog ${PROJECT_BINARY_DIR}/doc/changelog COPYONLY)
+lexdrill_compressed(changelog ${PROJECT_BINARY_DIR}/doc/changelog)
+# Only the package asks for these components; a plain install leaves them out.
+install(FILES ${LEXDRILL_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
   COMPONENT PackagedManual EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT PackagedChangelog EXCLUDE_FROM_ALL)
+
+# lexdrill_control_field(VARIABLE FIELD): the value of FIELD in debian/control, its first
+# stanza that has it.
+file(READ ${LEXDRILL_DEBIAN}/control LEXDRILL_CONTROL)
+function(lexdrill_control_field variable field)
+  if(NOT LEXDRILL_CONTROL MATCHES "(^|\n)${field}: ([^\n]*)")
+    message(FATAL_ERROR "debian/control has no ${field}")
+  endif()
+  set(${variable} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+endfunction()
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME lexdrill)
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "lexdrill developers")
-set(CPACK_PACKAGE_CONTACT "lexdrill developers <dev@lexdrill.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vocabulary drill for the terminal, Spanish to English")
-# The long description, in lines short enough for a package list (79 columns with the blank
-# the control file puts before each).
-set(CPACK_PACKAGE_DESCRIPTION
-  "lexdrill shows a Spanish word or phrase and asks for its English meaning,
-twenty pairs in a run, with a second try after a wrong answer, and ends with
-the score as a percentage. It draws its own 80x25 text screen with a line
-editor in any xterm-compatible terminal; with standard input or output
-redirected it reads and writes plain bytes, so that a whole run can be driven
-by a file.")
-# One package holding the binary and the compressed page, not the plain one.
+lexdrill_control_field(CPACK_PACKAGE_CONTACT Maintainer)
+lexdrill_control_field(CPACK_DEBIAN_PACKAGE_SECTION Section)
+lexdrill_control_field(CPACK_DEBIAN_PACKAGE_PRIORITY Priority)
+# The description: its summary, then the long text, whose lines in debian/control begin with
+# the blank that the package's control file puts before each again.
+lexdrill_control_field(CPACK_PACKAGE_DESCRIPTION_SUMMARY Description)
+string(REGEX MATCH "\nDescription: [^\n]*((\n [^\n]*)+)" LEXDRILL_DESCRIPTION "${LEXDRILL_CONTROL}")
+string(REGEX REPLACE "\n " "\n" LEXDRILL_DESCRIPTION "${CMAKE_MATCH_1}")
+string(SUBSTRING "${LEXDRILL_DESCRIPTION}" 1 -1 CPACK_PACKAGE_DESCRIPTION)
+# One package holding the binary, the compressed page and changelog, and the copyright file.
 set(CPACK_INSTALL_CMAKE_PROJECTS
   "${PROJECT_BINARY_DIR};${PROJECT_NAME};Runtime;/"
-  "${PROJECT_BINARY_DIR};${PROJECT_NAME};PackagedManual;/")
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};PackagedManual;/"
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};PackagedChangelog;/"
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};Documentation;/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends: from the libraries the binary is linked against (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageModes.cmake)
 include(CPack)

@@ -159,6 +159,7 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
 
   pty::Launch launch;
   launch.command = {options.binary};
+  launch.command.insert(launch.command.end(), options.arguments.begin(), options.arguments.end());
   launch.environment = options.environment;
   launch.input = StreamTo(options.input, inputPath, false);
   launch.output = StreamTo(options.output, outputPath, true);

@@ -25,6 +25,7 @@ enum class PtyStream { Terminal, DevTty, File, DevNull };
 
 struct PtyOptions {
   std::string binary = LEXDRILL_BINARY;
+  std::vector<std::string> arguments;  // after the program's name
   PtyStream input = PtyStream::Terminal;
   PtyStream output = PtyStream::Terminal;
   std::string inputBytes;  // input File: what it holds

@@ -122,6 +122,7 @@ Running Spawn(const RunOptions& options) {
       words.push_back(word);
   }
   words.push_back(options.binary);
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words)
     argv.push_back(word.data());

@@ -23,8 +23,9 @@ struct RunOptions {
   // Run through the command LEXDRILL_RUNNER names, when it is set (an emulator such as
   // "/usr/bin/qemu-aarch64-static -L /usr/aarch64-linux-gnu", its first word a full path).
   std::string binary = BinaryPath("lexdrill");
-  std::string input;      // the bytes of standard input (File or Pipe)
-  std::string inputPath;  // File: standard input is this file instead (for big inputs)
+  std::vector<std::string> arguments;  // after the program's name
+  std::string input;                   // the bytes of standard input (File or Pipe)
+  std::string inputPath;               // File: standard input is this file instead (for big inputs)
   InputKind inputKind = InputKind::File;
   // Pipe: the feeding stops for `pause` once this many bytes are in, then goes on.
   std::size_t pauseAfter = std::string::npos;
@@ -38,6 +39,7 @@ struct RunOptions {
   // Replaces the environment entirely; with a terminal, TERM=xterm joins it unless it names a
   // TERM.
   std::vector<std::string> environment;
+  // Standard error goes to a file whose bytes the result holds (else it is the test's own).
   std::chrono::seconds timeout{20};
 };
 

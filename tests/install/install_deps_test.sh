@@ -52,12 +52,17 @@ tmux tmux
 screen screen
 man-db man
 groff-base groff
+mandoc mandoc
 strace strace
 dpkg-dev dpkg-shlibdeps
 file file
 g++-aarch64-linux-gnu aarch64-linux-gnu-g++
 g++-s390x-linux-gnu s390x-linux-gnu-g++
 qemu-user-static qemu-aarch64-static qemu-s390x-static
+debhelper dh
+lintian lintian
+devscripts hardening-check
+git git
 LIST
 }
 
@@ -87,12 +92,14 @@ STUB
   chmod +x "$machine/bin/id" "$machine/bin/apt-cache" "$machine/bin/apt-get"
 }
 
-# Headers are looked for where the system keeps them: a machine that has them does not need
-# them installed.
+# What the script finds by a file on this machine itself (headers, a package's list) is wanted
+# only where this machine lacks it.
 gtest=""
 [ -f /usr/include/gtest/gtest.h ] || gtest=" libgtest-dev"
 ncurses=""
 [ -f /usr/include/term.h ] || ncurses=" libncurses-dev"
+debian_files=""
+[ -f /usr/share/build-essential/essential-packages-list ] || debian_files+=" build-essential"
 
 # Each case: a name; the machine before (commands there; the version of the clang there, or
 # "apt:N" for no clang and version N in apt; the runtimes there; which runtime package apt
@@ -100,15 +107,17 @@ ncurses=""
 # ";", "-" for none.
 cases=(
   "bare, build||apt:17||rt|build|0|cmake g++$ncurses"
-  "bare, test||apt:17||rt|test|0|cmake g++$ncurses$gtest tmux screen man-db groff-base"
+  "bare, test||apt:17||rt|test|0|cmake g++$ncurses$gtest tmux screen man-db groff-base mandoc"
   "bare, bench||apt:17||rt|bench|0|cmake g++$ncurses strace tmux"
   "bare, cross||apt:17||rt|cross|0|g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static"
   "cross: one compiler there|aarch64-linux-gnu-g++ qemu-aarch64-static qemu-s390x-static|apt:17||rt|cross|0|g++-s390x-linux-gnu"
   "bare, package||apt:17||rt|package|0|dpkg-dev file"
   "bare, format||apt:17||rt|format|0|clang-format"
-  "bare, tmux in two groups||apt:17||rt|bench test|0|cmake g++$ncurses strace tmux screen man-db groff-base$gtest"
+  "bare, debian||apt:17||rt|debian|0|cmake g++$ncurses$gtest tmux screen man-db groff-base mandoc dpkg-dev file debhelper lintian devscripts git$debian_files"
+  "debian, the tests' tools there|cmake g++ tmux screen man groff mandoc dpkg-shlibdeps file|apt:17||rt|debian|0|debhelper lintian devscripts git$ncurses$gtest$debian_files"
+  "bare, tmux in two groups||apt:17||rt|bench test|0|cmake g++$ncurses strace tmux screen man-db groff-base mandoc$gtest"
   "build there|cmake g++|apt:17||rt|build|0|${ncurses# }"
-  "only what is missing|cmake tmux|apt:17||rt|test|0|g++$ncurses$gtest screen man-db groff-base"
+  "only what is missing|cmake tmux|apt:17||rt|test|0|g++$ncurses$gtest screen man-db groff-base mandoc"
   "sanitize: clang, then its own runtime||apt:17||rt|sanitize|0|clang;libclang-rt-17-dev"
   "fuzz: clang there, its runtime missing||19|none|rt|fuzz|0|libclang-rt-19-dev"
   "sanitize: runtime there||15|asan ubsan_standalone|rt|sanitize|0|-"

@@ -5,9 +5,11 @@
 #       checks DEB, which `make package` made from BUILD; without DEB, first makes one from
 #       BUILD with cpack into a scratch directory
 #
-# Its name, its control fields (Depends computed from the binary), its contents (the binary and
-# the gzipped manual page, nothing else but directories), and the unpacked binary running a
-# whole drill from a transcript. CPACK names the cpack to use (default: the one on PATH).
+# Its name, its control fields (Depends computed from the binary, the rest as debian/control has
+# them), its contents (the binary, the gzipped manual page and changelog, the copyright file,
+# nothing else but directories, all 0755 whatever the umask), and the unpacked binary telling
+# its version and running a whole drill from a transcript. CPACK names the cpack to use
+# (default: the one on PATH); the scratch package is made under umask 077.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -23,7 +25,10 @@ build_type=$(cache_value "$build" CMAKE_BUILD_TYPE)
 arch=$(dpkg --print-architecture)
 [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
 
+source=$(cache_value "$build" lexdrill_SOURCE_DIR)
+
 if [ -z "$deb" ]; then
+  umask 077
   "${CPACK:-cpack}" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" \
     >"$scratch/cpack.log" 2>&1 || fail "cpack failed:"$'\n'"$(cat "$scratch/cpack.log")"
   deb=$(find "$scratch/out" -maxdepth 1 -name '*.deb')
@@ -43,7 +48,7 @@ expect_field Package lexdrill
 expect_field Version "$version"
 expect_field Architecture "$arch"
 expect_field Maintainer "lexdrill developers <dev@lexdrill.invalid>"
-expect_field Section games
+expect_field Section education
 expect_field Priority optional
 # Depends comes from dpkg-shlibdeps: the C library, with the lowest version the symbols the
 # binary uses need; nothing here spells it out.
@@ -63,22 +68,34 @@ for line in "${description[@]:1}"; do
   [[ $line =~ ^\ [^\ ] ]] || fail "description line '$line' is not a continuation line"
 done
 
-# Contents: every entry owned by root, the two files with their modes, only directories beside.
+# Contents: every entry owned by root, the files with their modes, only directories beside, all
+# of them 0755.
 listing=$(dpkg-deb --contents "$deb")
 files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$listing")
 expected_files=$'-rwxr-xr-x root/root ./usr/bin/lexdrill\n'
+expected_files+=$'-rw-r--r-- root/root ./usr/share/doc/lexdrill/changelog.gz\n'
+expected_files+=$'-rw-r--r-- root/root ./usr/share/doc/lexdrill/copyright\n'
 expected_files+='-rw-r--r-- root/root ./usr/share/man/man1/lexdrill.1.gz'
 [ "$files" = "$expected_files" ] ||
   fail "the package holds:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected_files"
 awk '$2 != "root/root" { exit 1 }' <<<"$listing" || fail "entries not owned by root:"$'\n'"$listing"
+awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { exit 1 }' <<<"$listing" ||
+  fail "directories not 0755:"$'\n'"$listing"
 
-# Unpacked: the page is the configured one as gzip -9n makes it, and the binary runs.
+# Unpacked: the page and the changelog are the configured page and debian/changelog as
+# gzip -9n makes them, the copyright file is LICENSE, and the binary runs.
 dpkg-deb --extract "$deb" "$scratch/root"
 gzip -9n -c "$build/man/lexdrill.1" >"$scratch/expected.1.gz"
 cmp "$scratch/root/usr/share/man/man1/lexdrill.1.gz" "$scratch/expected.1.gz" ||
   fail "the packaged manual page is not the configured page gzipped with -9n"
+gzip -9n -c "$source/debian/changelog" >"$scratch/expected-changelog.gz"
+cmp "$scratch/root/usr/share/doc/lexdrill/changelog.gz" "$scratch/expected-changelog.gz" ||
+  fail "the packaged changelog is not debian/changelog gzipped with -9n"
+cmp "$scratch/root/usr/share/doc/lexdrill/copyright" "$source/LICENSE" ||
+  fail "the packaged copyright file is not LICENSE"
 stripped=no
 [ "$build_type" = Release ] && stripped=yes
 check_stripped "$scratch/root/usr/bin/lexdrill" "$stripped"
+check_version "$scratch/root/usr/bin/lexdrill" "$version" "$source"
 run_transcript "$scratch/root/usr/bin/lexdrill" "$fixtures"
 echo "package_test: $(basename "$deb") (Depends: $depends) is complete and runs"
