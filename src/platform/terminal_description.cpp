@@ -1,9 +1,12 @@
 #include "platform/terminal_description.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 // Last: the terminfo headers define every capability's name as a macro (curses.h declares
-// use_extended_names, which the terminfo library holds).
+// use_extended_names, which the terminfo library holds). Only their declarations are used: the
+// library itself is loaded at run time.
 #if LEXDRILL_TERMINFO
 #include <curses.h>
 #include <term.h>
@@ -16,12 +19,59 @@ namespace {
 constexpr std::size_t kLongestCapability = 128;
 
 #if LEXDRILL_TERMINFO
+// The library's functions the description is read with, looked up once it is loaded.
+struct Terminfo {
+  decltype(&use_extended_names) useExtendedNames;
+  decltype(&setupterm) setUpTerm;
+  decltype(&tigetflag) flag;
+  decltype(&tigetnum) number;
+  decltype(&tigetstr) string;
+  decltype(&set_curterm) setCurrent;
+  decltype(&del_curterm) free;
+};
+
+template <class Function>
+bool LookUp(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+bool LookUpAll(void* library, Terminfo& t) {
+  return LookUp(library, "use_extended_names", t.useExtendedNames) &&
+         LookUp(library, "setupterm", t.setUpTerm) && LookUp(library, "tigetflag", t.flag) &&
+         LookUp(library, "tigetnum", t.number) && LookUp(library, "tigetstr", t.string) &&
+         LookUp(library, "set_curterm", t.setCurrent) && LookUp(library, "del_curterm", t.free);
+}
+
 // tigetstr's answer when the entry has no such string, or the name is no string capability.
-std::string StringCapability(const char* name) {
-  const char* value = tigetstr(name);
+std::string StringCapability(const Terminfo& t, const char* name) {
+  const char* value = t.string(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
   if (std::strlen(value) > kLongestCapability) return {};
   return WithoutPadding(value);
+}
+
+std::optional<TerminalDescription> Describe(const Terminfo& t, const char* term) {
+  // Only the standard capabilities are wanted: the terminal-specific ones are not read in.
+  t.useExtendedNames(false);
+  // With an error pointer, a type the database does not know is an answer, not a message and
+  // an exit. No terminal is handed over (-1): the library only reads the description, and
+  // neither asks a terminal nor keeps its settings.
+  int error = 0;
+  if (t.setUpTerm(term, -1, &error) != 0) return std::nullopt;
+  TerminalDescription description;
+  description.backColourErase = t.flag("bce") > 0;
+  description.placesCursor = !StringCapability(t, "cup").empty();
+  description.enterAlternateScreen = StringCapability(t, "smcup");
+  description.leaveAlternateScreen = StringCapability(t, "rmcup");
+  if (description.enterAlternateScreen.empty() || description.leaveAlternateScreen.empty()) {
+    description.enterAlternateScreen.clear();
+    description.leaveAlternateScreen.clear();
+  }
+  const int colours = t.number("colors");
+  description.colours = colours >= 0 ? colours : -1;
+  t.free(t.setCurrent(nullptr));
+  return description;
 }
 #endif
 
@@ -45,25 +95,13 @@ std::string WithoutPadding(const char* capability) {
 std::optional<TerminalDescription> DescribeTerminal(const char* term) {
 #if LEXDRILL_TERMINFO
   if (term == nullptr || *term == '\0') return std::nullopt;
-  // Only the standard capabilities are wanted: the terminal-specific ones are not read in.
-  use_extended_names(false);
-  // With an error pointer, a type the database does not know is an answer, not a message and
-  // an exit. No terminal is handed over (-1): the library only reads the description, and
-  // neither asks a terminal nor keeps its settings.
-  int error = 0;
-  if (setupterm(term, -1, &error) != 0) return std::nullopt;
-  TerminalDescription description;
-  description.backColourErase = tigetflag("bce") > 0;
-  description.placesCursor = !StringCapability("cup").empty();
-  description.enterAlternateScreen = StringCapability("smcup");
-  description.leaveAlternateScreen = StringCapability("rmcup");
-  if (description.enterAlternateScreen.empty() || description.leaveAlternateScreen.empty()) {
-    description.enterAlternateScreen.clear();
-    description.leaveAlternateScreen.clear();
-  }
-  const int colours = tigetnum("colors");
-  description.colours = colours >= 0 ? colours : -1;
-  del_curterm(cur_term);
+  // A system without the library has no description to give.
+  void* library = dlopen(LEXDRILL_TINFO_SONAME, RTLD_LAZY | RTLD_LOCAL);
+  if (library == nullptr) return std::nullopt;
+  Terminfo terminfo{};
+  std::optional<TerminalDescription> description;
+  if (LookUpAll(library, terminfo)) description = Describe(terminfo, term);
+  dlclose(library);
   return description;
 #else
   (void)term;

@@ -18,9 +18,10 @@ struct TerminalDescription {
   int colours = -1;  // colors; -1 when the description gives none
 };
 
-// The description of terminal type term (the TERM entry); nothing when the database has none,
-// or when the build reads no database (LEXDRILL_TERMINFO off). Touches no terminal, never
-// writes, never ends the process.
+// The description of terminal type term (the TERM entry), read with the system's terminfo
+// library, loaded for it; nothing when the database has none, when the library is not there, or
+// when the build reads no database (LEXDRILL_TERMINFO off). Touches no terminal, never writes,
+// never ends the process.
 std::optional<TerminalDescription> DescribeTerminal(const char* term);
 
 // A capability string without its padding ($<5>, $<2*/>): the delays a slow terminal needed,
