@@ -95,14 +95,13 @@ std::string WithoutPadding(const char* capability) {
 std::optional<TerminalDescription> DescribeTerminal(const char* term) {
 #if LEXDRILL_TERMINFO
   if (term == nullptr || *term == '\0') return std::nullopt;
-  // A system without the library has no description to give.
+  // A system without the library has no description to give. The library stays loaded: its
+  // unloading would only cost the run's start-up the time it takes.
   void* library = dlopen(LEXDRILL_TINFO_SONAME, RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) return std::nullopt;
   Terminfo terminfo{};
-  std::optional<TerminalDescription> description;
-  if (LookUpAll(library, terminfo)) description = Describe(terminfo, term);
-  dlclose(library);
-  return description;
+  if (!LookUpAll(library, terminfo)) return std::nullopt;
+  return Describe(terminfo, term);
 #else
   (void)term;
   return std::nullopt;
