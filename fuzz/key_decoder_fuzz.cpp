@@ -1,15 +1,19 @@
 // The terminal key decoder on arbitrary bytes split at arbitrary points.
 //
-// Input: a flags byte (bit 0: UTF-8), a byte that seeds the split points and waits, then the
-// bytes the terminal sends. Fed in pieces with no time passing, the keys must be the ones
-// the bytes give fed one at a time (as the keyboard feeds them); with time passing between
-// pieces, the decoder must always come to a key once its wait is over, so a reader never hangs.
+// Input: a flags byte (bit 0: UTF-8, bit 1: the terminal's answers expected), a byte that seeds
+// the split points and waits, then the bytes the terminal sends. Fed in pieces with no time
+// passing, the keys and the answers must be the ones the bytes give fed one at a time (as the
+// keyboard feeds them); with time passing between pieces, the decoder must always decide
+// something once its wait is over (a key, or an answer cut short dropped), so a reader never
+// hangs.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -50,16 +54,34 @@ void Finish(KeyDecoder& decoder, std::vector<KeyCode>& keys) {
   FUZZ_CHECK(!TimeUntilDecided(decoder).has_value());
 }
 
-std::vector<KeyCode> OneByteAtATime(std::span<const std::uint8_t> bytes, bool utf8) {
+struct Decoded {
+  std::vector<KeyCode> keys;
+  std::optional<int> cursorStyle;
+  bool complete = false;
+  bool operator==(const Decoded&) const = default;
+};
+
+KeyDecoder Fresh(bool utf8, bool answers) {
   KeyDecoder decoder;
   decoder.utf8 = utf8;
+  decoder.answers.expected = answers;
+  return decoder;
+}
+
+Decoded Result(const KeyDecoder& decoder, std::vector<KeyCode> keys) {
+  FUZZ_CHECK(!(decoder.answers.expected && decoder.answers.complete));
+  return {std::move(keys), decoder.answers.cursorStyle, decoder.answers.complete};
+}
+
+Decoded OneByteAtATime(std::span<const std::uint8_t> bytes, bool utf8, bool answers) {
+  KeyDecoder decoder = Fresh(utf8, answers);
   std::vector<KeyCode> keys;
   for (const std::uint8_t& byte : bytes) {
     FeedBytes(decoder, {&byte, 1});
     Drain(decoder, keys);
   }
   Finish(decoder, keys);
-  return keys;
+  return Result(decoder, std::move(keys));
 }
 
 // Feeds the next piece of bytes: of random length, no longer than the room the decoder has.
@@ -72,23 +94,23 @@ void FeedPiece(KeyDecoder& decoder, std::span<const std::uint8_t>& bytes,
 }
 
 // Pieces of random length.
-std::vector<KeyCode> InPieces(std::span<const std::uint8_t> bytes, bool utf8,
-                              std::minstd_rand& random) {
-  KeyDecoder decoder;
-  decoder.utf8 = utf8;
+Decoded InPieces(std::span<const std::uint8_t> bytes, bool utf8, bool answers,
+                 std::minstd_rand& random) {
+  KeyDecoder decoder = Fresh(utf8, answers);
   std::vector<KeyCode> keys;
   while (!bytes.empty()) {
     FeedPiece(decoder, bytes, random);
     Drain(decoder, keys);
   }
   Finish(decoder, keys);
-  return keys;
+  return Result(decoder, std::move(keys));
 }
 
-// Pieces with time passing between them: a decoder asked after its wait always gives a key.
-void WithWaits(std::span<const std::uint8_t> bytes, bool utf8, std::minstd_rand& random) {
-  KeyDecoder decoder;
-  decoder.utf8 = utf8;
+// Pieces with time passing between them: a decoder asked after its wait always decides
+// something: a key, or an answer cut short, dropped.
+void WithWaits(std::span<const std::uint8_t> bytes, bool utf8, bool answers,
+               std::minstd_rand& random) {
+  KeyDecoder decoder = Fresh(utf8, answers);
   std::vector<KeyCode> keys;
   while (!bytes.empty()) {
     FeedPiece(decoder, bytes, random);
@@ -97,9 +119,10 @@ void WithWaits(std::span<const std::uint8_t> bytes, bool utf8, std::minstd_rand&
     const std::optional<Duration> wait = TimeUntilDecided(decoder);
     TimePassed(decoder, waited);
     if (wait && waited >= *wait) {
+      const std::size_t before = decoder.count;
       const std::optional<KeyCode> key = NextKey(decoder);
-      FUZZ_CHECK(key.has_value());
-      CheckKey(*key);
+      FUZZ_CHECK(key.has_value() || decoder.count < before);
+      if (key) CheckKey(*key);
     }
     Drain(decoder, keys);
   }
@@ -113,12 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace lexdrill;
   if (size < 2) return 0;
   const bool utf8 = (data[0] & 1) != 0;
+  const bool answers = (data[0] & 2) != 0;
   std::minstd_rand random(data[1] + 1u);
   const std::span<const std::uint8_t> bytes(data + 2, size - 2);
 
-  const std::vector<KeyCode> expected = OneByteAtATime(bytes, utf8);
-  FUZZ_CHECK(expected.size() <= bytes.size());  // every key takes at least one byte
-  FUZZ_CHECK(InPieces(bytes, utf8, random) == expected);
-  WithWaits(bytes, utf8, random);
+  const Decoded expected = OneByteAtATime(bytes, utf8, answers);
+  FUZZ_CHECK(expected.keys.size() <= bytes.size());  // every key takes at least one byte
+  FUZZ_CHECK(InPieces(bytes, utf8, answers, random) == expected);
+  WithWaits(bytes, utf8, answers, random);
   return 0;
 }

@@ -10,15 +10,21 @@ namespace {
 struct DeviceChoice {
   bool outputRedirected = true;
   bool inputRedirected = true;
+  bool inputTypedLines = false;
+  bool outputOnLineTerminal = false;
 };
 
 DeviceChoice choice;
 
 }  // namespace
 
-void ChooseDevices() {
-  choice.outputRedirected = !platform::IsTerminal(1);
-  choice.inputRedirected = !platform::IsTerminal(0);
+void ChooseDevices(bool linesOnly) {
+  const bool outputTerminal = platform::IsTerminal(1);
+  const bool inputTerminal = platform::IsTerminal(0);
+  choice.outputRedirected = !outputTerminal || linesOnly;
+  choice.inputRedirected = !inputTerminal || linesOnly;
+  choice.inputTypedLines = inputTerminal && linesOnly;
+  choice.outputOnLineTerminal = outputTerminal && linesOnly;
 }
 
 bool OutputRedirected() {
@@ -26,6 +32,12 @@ bool OutputRedirected() {
 }
 bool InputRedirected() {
   return choice.inputRedirected;
+}
+bool InputTypedLines() {
+  return choice.inputTypedLines;
+}
+bool OutputOnLineTerminal() {
+  return choice.outputOnLineTerminal;
 }
 
 }  // namespace lexdrill

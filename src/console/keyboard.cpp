@@ -15,6 +15,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A terminal answers its queries at once; over a slow link it takes a few hundred
+// milliseconds.
+constexpr std::chrono::milliseconds kAnswerWait{250};
+
 // Bytes read from the terminal wait in `raw` and go into the decoder one at a time, only as
 // far as the next key needs them.
 struct Keyboard {
@@ -28,6 +32,9 @@ struct Keyboard {
   // them is an Enter that the terminal's normal mode turned into LF.
   std::size_t cookedLeft = 0;
   bool lineFeedIsEnter = false;
+  // What the screen host has been told of the terminal's answers.
+  std::optional<int> passedStyle;
+  bool passedComplete = false;
 };
 
 Keyboard keyboard;
@@ -55,9 +62,24 @@ Fill FillFrom(std::optional<Clock::duration> timeout) {
   return got.outcome;
 }
 
+// Hands what the terminal answered to the screen host, once for each change.
+void PassOnAnswers() {
+  const TerminalAnswers& answers = keyboard.decoder.answers;
+  if (answers.cursorStyle == keyboard.passedStyle && answers.complete == keyboard.passedComplete) {
+    return;
+  }
+  keyboard.passedStyle = answers.cursorStyle;
+  keyboard.passedComplete = answers.complete;
+  TakeTerminalAnswers(answers.cursorStyle, answers.complete);
+}
+
 std::optional<KeyCode> Decode() {
+  TerminalAnswers& answers = keyboard.decoder.answers;
+  answers.expected = !answers.complete && TerminalAnswersAwaited();
   for (;;) {
-    if (std::optional<KeyCode> key = NextKey(keyboard.decoder)) return key;
+    std::optional<KeyCode> key = NextKey(keyboard.decoder);
+    if (answers.expected || answers.complete) PassOnAnswers();
+    if (key) return key;
     if (keyboard.rawStart == keyboard.rawEnd) return std::nullopt;
     FeedBytes(keyboard.decoder, {&keyboard.raw[keyboard.rawStart++], 1});
   }
@@ -103,6 +125,16 @@ bool KeyWaiting() {
   if (keyboard.fd < 0) return false;
   keyboard.lookahead = Decode();
   return keyboard.lookahead.has_value();
+}
+
+void AwaitTerminalAnswers() {
+  while (keyboard.fd >= 0 && TerminalAnswersAwaited() && platform::InForeground(keyboard.fd)) {
+    const Clock::duration left = TerminalAskedAt() + kAnswerWait - Clock::now();
+    if (left <= Clock::duration::zero()) return;
+    if (FillFrom(left) == Fill::Gone) return;
+    while (Decode()) {
+    }
+  }
 }
 
 void DiscardTypeAhead() {

@@ -22,4 +22,9 @@ bool KeyWaiting();
 // Drops every key typed ahead.
 void DiscardTypeAhead();
 
+// At the end: what the terminal still owes to the take-over's queries is waited for, up to a
+// short while after they went out, so that a late answer reaches neither the editor nor the
+// shell. The keys read meanwhile are dropped with the rest of the run.
+void AwaitTerminalAnswers();
+
 }  // namespace lexdrill

@@ -29,6 +29,8 @@ KeyCode NextKeyFor(LineEditor& device) {
     const std::optional<std::uint8_t> byte =
         ReadStreamByte(device.stream, session.echoOn ? &cursor : nullptr);
     if (!byte) RaiseError(error::kInputPastEnd);
+    // A terminal in its own line mode ends a line with LF (it turned Enter's CR into it).
+    if (*byte == '\n' && InputTypedLines()) return KeyCode{'\r', 0};
     return *byte == 0 ? kNulKey : KeyCode{*byte, 0};
   }
   ShowCursor(*session.screen, WaitingCursor(session));
@@ -47,6 +49,7 @@ LineEditor& Editor() {
 void SetUpLineEditor() {
   editor = LineEditor{};
   editor.stream.neverWaits = platform::IsRegularFile(editor.stream.fd);
+  editor.stream.interruptIsBreak = InputTypedLines();
 }
 
 std::string_view LineEditor::EditLine() {
@@ -63,8 +66,13 @@ std::string_view LineEditor::EditLine() {
       BreakProgram();
     }
   }
-  // With output redirected the finished line goes to standard output once, whole.
-  if (OutputRedirected()) Stream().PutRun(session.line.View());
+  // With output redirected the finished line goes to standard output once, whole; a terminal
+  // that takes lines has shown it already, as it was typed there.
+  if (InputTypedLines() && OutputOnLineTerminal()) {
+    NoteEchoedLine(Stream());
+  } else if (OutputRedirected()) {
+    Stream().PutRun(session.line.View());
+  }
   return session.line.View();
 }
 

@@ -12,32 +12,44 @@
 #include "platform/screen_size.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "platform/terminal_description.h"
 #include "platform/undo_list.h"
 
 namespace lexdrill {
 namespace {
 
+// The signal form of the hand-back at its longest: the sequences, and the words of a whole
+// grid, three bytes a glyph and a line end a row.
+constexpr std::size_t kMostResetBytes = 256 + kMaxScreenRows * (kMaxScreenColumns * 3 + 2);
+
 struct Host {
   int fd = -1;
   bool utf8 = false;
-  ShownScreen shown;
+  ShownScreen shown;  // with how the terminal draws (shown.terminal)
   bool takenOver = false;
   // The terminal shows the run's frame: set before a frame goes out, cleared by a hand-back
   // (also a signal handler's, before a stop).
   volatile sig_atomic_t onTerminal = 0;
   bool redrawOwed = false;
   bool handBackAbandoned = false;
+  // The user's cursor style is asked for at the take-over where the keyboard is this terminal
+  // (the answer goes into shown.userCursorStyle).
+  bool asksTerminal = false;
+  bool answersAwaited = false;
+  std::chrono::steady_clock::time_point askedAt{};
   std::uint32_t drawnChange = 0;
   std::string frame;
   std::string resetBytes;  // where the next reset bytes are made
-  // The bytes a signal handler writes to hand the terminal back, kept ready after every frame:
-  // two buffers, the one in use published by index, so a handler never sees one half written.
-  char reset[2][64] = {};
+  // The bytes a signal handler writes to hand the terminal back, kept ready after every frame
+  // in resetBuffers: two buffers, the one in use published by index, so a handler never sees
+  // one half written. Their lengths are 0 until the first frame.
   std::size_t resetLength[2] = {};
   volatile sig_atomic_t resetIndex = 0;
 };
 
 Host host;
+// Apart from the host, whose set-up starts it afresh: only their lengths say what they hold.
+char resetBuffers[2][kMostResetBytes];
 TextScreen screen;
 
 // The terminal's size, or the standard screen's when the terminal does not say.
@@ -60,8 +72,8 @@ void PrepareResetBytes() {
   bytes.clear();
   AppendHandBack(screen, host.shown, HandBackForm::FromSignal, bytes);
   const int next = 1 - host.resetIndex;
-  bytes.copy(host.reset[next], sizeof host.reset[next]);
-  host.resetLength[next] = bytes.size() < sizeof host.reset[next] ? bytes.size() : 0;
+  bytes.copy(resetBuffers[next], sizeof resetBuffers[next]);
+  host.resetLength[next] = bytes.size() < sizeof resetBuffers[next] ? bytes.size() : 0;
   host.resetIndex = next;
 }
 
@@ -71,7 +83,7 @@ void HandBackFromSignal() {
   if (host.onTerminal == 0 || !platform::InForeground(host.fd)) return;
   host.onTerminal = 0;
   const int index = host.resetIndex;
-  platform::WriteFromSignal(host.fd, host.reset[index], host.resetLength[index]);
+  platform::WriteFromSignal(host.fd, resetBuffers[index], host.resetLength[index]);
 }
 
 void HandBack() {
@@ -81,48 +93,17 @@ void HandBack() {
   }
   if (host.onTerminal == 0 || !platform::InForeground(host.fd)) return;
   host.onTerminal = 0;
+  // The hand-back writes the last screen's words from the grid: what is owed is not drawn
+  // first, only to be erased.
   ScreenRestore(screen);
   host.frame.clear();
-  RenderFrame(screen, host.shown, host.frame);
   HandBackTerminal(screen, host.shown, host.frame);
   platform::WriteAll(host.fd, host.frame);
 }
 
-}  // namespace
-
-TextScreen& Screen() {
-  return screen;
-}
-
-void SetUpScreenHost(const char* term) {
-  host = Host{};
-  host.shown.dialect = vt::CursorDialectFor(term);
-  host.fd = platform::IsTerminal(1) ? 1 : platform::OpenControllingTerminal();
-  platform::ScreenSize size = kStandardScreen;
-  if (host.fd >= 0) {
-    size = SizeOf(host.fd);
-    host.utf8 = platform::LocaleIsUtf8();
-    // The run never changes the terminal's output settings: as found, they hold for every
-    // frame.
-    host.shown.lineFeedReturns = platform::LineFeedReturns(host.fd);
-    host.frame.reserve(16 * 1024);
-    host.resetBytes.reserve(sizeof host.reset[0]);
-  }
-  host.shown.size = size;
-  ScreenSetup(screen, GeometryFor(size), 1, 1);
-}
-
-int ScreenTerminal() {
-  return host.fd;
-}
-
-bool FrameOwed() {
-  if (host.fd < 0 || !screen.used) return false;
-  return !host.takenOver || host.redrawOwed || screen.changeCount != host.drawnChange ||
-         screen.pendingBells > 0;
-}
-
-void PresentFrame() {
+// Writes the frame; the first takes the terminal over, and asks it for the user's cursor
+// style unless it is the last.
+void Present(bool lastFrame) {
   ServiceSignals();
   if (host.fd < 0 || !screen.used) {
     screen.pendingBells = 0;
@@ -139,6 +120,13 @@ void PresentFrame() {
     TakeOverTerminal(screen, host.shown, host.shown.size, host.utf8, host.frame);
     host.takenOver = true;
     platform::RegisterUndo({HandBack, HandBackFromSignal});
+    // Not with the last frame: the answers would reach the shell.
+    if (host.asksTerminal && !lastFrame) {
+      host.frame += vt::kRequestCursorStyle;
+      host.frame += vt::kRequestDeviceAttributes;
+      host.answersAwaited = true;
+      host.askedAt = std::chrono::steady_clock::now();
+    }
   }
   RenderFrame(screen, host.shown, host.frame);
   // The bell goes out after the frame that shows what caused it, once however many rang since
@@ -152,8 +140,77 @@ void PresentFrame() {
   PrepareResetBytes();
 }
 
+}  // namespace
+
+TextScreen& Screen() {
+  return screen;
+}
+
+void SetUpScreenHost(const TerminalEnvironment& environment) {
+  host = Host{};
+  host.fd = platform::IsTerminal(1) ? 1 : platform::OpenControllingTerminal();
+  // The description is read only where there is a terminal to draw on: a redirected run, or
+  // one without a screen to draw, never looks at the database.
+  std::optional<platform::TerminalDescription> description;
+  if (host.fd >= 0 && !NamesDumbTerminal(environment.term)) {
+    description = platform::DescribeTerminal(environment.term);
+  }
+  host.shown.terminal = TraitsFor(environment, description);
+  if (host.fd >= 0 && host.shown.terminal.linesOnly) {
+    if (host.fd > 2) platform::CloseTerminal(host.fd);
+    host.fd = -1;
+  }
+  platform::ScreenSize size = kStandardScreen;
+  if (host.fd >= 0) {
+    size = SizeOf(host.fd);
+    host.utf8 = platform::LocaleIsUtf8();
+    // The run never changes the terminal's output settings: as found, they hold for every
+    // frame.
+    host.shown.lineFeedReturns = platform::LineFeedReturns(host.fd);
+    host.frame.reserve(16 * 1024);
+  }
+  host.shown.size = size;
+  ScreenSetup(screen, GeometryFor(size), 1, 1);
+}
+
+int ScreenTerminal() {
+  return host.fd;
+}
+
+bool TerminalTakesLinesOnly() {
+  return host.shown.terminal.linesOnly;
+}
+
+bool FrameOwed() {
+  if (host.fd < 0 || !screen.used) return false;
+  return !host.takenOver || host.redrawOwed || screen.changeCount != host.drawnChange ||
+         screen.pendingBells > 0;
+}
+
+void AskTerminalAtTakeOver() {
+  host.asksTerminal = host.fd >= 0 && host.shown.terminal.asksCursorStyle;
+}
+
+bool TerminalAnswersAwaited() {
+  return host.answersAwaited;
+}
+
+std::chrono::steady_clock::time_point TerminalAskedAt() {
+  return host.askedAt;
+}
+
+void TakeTerminalAnswers(std::optional<int> cursorStyle, bool complete) {
+  host.shown.userCursorStyle = cursorStyle;
+  if (complete) host.answersAwaited = false;
+  if (host.takenOver) PrepareResetBytes();
+}
+
+void PresentFrame() {
+  Present(false);
+}
+
 void PresentLastFrame() {
-  if (FrameOwed() && !host.takenOver) PresentFrame();
+  if (FrameOwed() && !host.takenOver) Present(true);
 }
 
 void AbandonScreenHandBack() {
@@ -165,6 +222,8 @@ void ServiceSignals() {
   if (!(events.resized || events.continued) || host.fd < 0) return;
   host.shown.size = SizeOf(host.fd);
   InvalidateShown(host.shown, host.shown.size);
+  // A stop handed the terminal back, its own screen included: the run enters its own again.
+  if (events.continued) host.shown.ownScreen = false;
   host.redrawOwed = true;
 }
 

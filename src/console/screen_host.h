@@ -5,6 +5,10 @@
 // before the program would wait or end.
 #pragma once
 
+#include <chrono>
+#include <optional>
+
+#include "models/terminal_traits.h"
 #include "models/text_screen.h"
 
 namespace lexdrill {
@@ -13,25 +17,42 @@ namespace lexdrill {
 // whatever the redirection (ClearScreen and the editor's echo act on it).
 TextScreen& Screen();
 
-// Start-up: finds the terminal and its size, and sets the screen up with the geometry it
-// allows (80 columns when it has at least 80, else 40; 50 or 43 rows when it has that many,
-// else 25; 80x25 without a terminal). term is the environment's TERM entry (nullptr when there
-// is none): it says how cursor shapes are sent. Nothing visible changes yet; nothing of an
-// earlier set-up is kept.
-void SetUpScreenHost(const char* term);
+// Start-up: finds the terminal, its size and its description, and sets the screen up with the
+// geometry it allows (80 columns when it has at least 80, else 40; 50 or 43 rows when it has
+// that many, else 25; 80x25 without a terminal). The description (read only when there is a
+// terminal) and the environment decide how the screen is drawn (TraitsFor). Nothing visible
+// changes yet; nothing of an earlier set-up is kept.
+void SetUpScreenHost(const TerminalEnvironment& environment);
 
-// The terminal drawn on, or -1.
+// The terminal drawn on, or -1. A terminal that takes lines only is not drawn on.
 int ScreenTerminal();
+
+// The terminal type cannot place the cursor (TERM=dumb, say): a standard stream on a terminal
+// is written and read as a stream of lines, in the terminal's own line mode.
+bool TerminalTakesLinesOnly();
 
 // Whether a frame is owed: there is a terminal and something changed since the last frame.
 bool FrameOwed();
 
+// Start-up: the keyboard is the screen's own terminal, read raw, so its answers come in with
+// the keys: the take-over asks it for the user's cursor style, to be put back at the end.
+void AskTerminalAtTakeOver();
+
+// The take-over's queries are out and their answers still to come (the keyboard takes them out
+// of the keys), and since when.
+bool TerminalAnswersAwaited();
+std::chrono::steady_clock::time_point TerminalAskedAt();
+
+// What the terminal answered: the cursor style it has (the DECSCUSR parameter; none when it did
+// not say), and whether that was all (its device attributes came too).
+void TakeTerminalAnswers(std::optional<int> cursorStyle, bool complete);
+
 // Writes the frame now (before a wait, a report, the end).
 void PresentFrame();
 
-// Before the hand-back at the end: a terminal taken over gets what is owed with the hand-back
-// itself, in one write; one that never was is taken over now (so that it shows the run, and is
-// handed back after).
+// Before the hand-back at the end: a terminal taken over gets nothing now, since the hand-back
+// writes the last screen's words from the grid; one that never was is taken over now (its own
+// screen entered, so that the hand-back gives back what it showed), without asking it anything.
 void PresentLastFrame();
 
 // A fatal error skips the screen's hand-back: the terminal only gets its reset bytes.

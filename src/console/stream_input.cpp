@@ -3,8 +3,14 @@
 #include "console/screen_host.h"
 #include "platform/byte_io.h"
 #include "platform/device_faults.h"
+#include "platform/signals.h"
 
 namespace lexdrill {
+namespace {
+
+constexpr std::uint8_t kBreakByte = 0x03;
+
+}  // namespace
 
 std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream, const WaitingCursorOn* cursor) {
   for (;;) {
@@ -27,6 +33,7 @@ std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream, const WaitingCur
         platform::NoteReadFailure(got.error);
         return std::nullopt;
       case platform::ReadOutcome::Interrupted:
+        if (stream.interruptIsBreak && platform::TakeInterrupt()) return kBreakByte;
         ServiceSignals();
         break;
     }

@@ -12,6 +12,9 @@ namespace lexdrill {
 struct StreamInput {
   int fd = 0;
   bool neverWaits = false;  // a regular file: no read of it waits, so none is asked about
+  // A terminal read in its own line mode: an interrupt (Ctrl+C there) reads as the byte 03h,
+  // Break.
+  bool interruptIsBreak = false;
 };
 
 // The cursor to show on the screen while a read waits for its byte.

@@ -1,13 +1,20 @@
 #include "console/stream_output.h"
 
+#include "console/device_choice.h"
 #include "core/line_end.h"
 #include "platform/byte_io.h"
 #include "platform/device_faults.h"
+#include "platform/locale.h"
 
 namespace lexdrill {
 namespace {
 
 StreamOutput stream;
+
+bool StartsControl(std::uint8_t byte) {
+  if (byte == 0x1B) return true;
+  return byte >= 0x80 && byte <= 0x9F && !platform::LocaleIsUtf8();
+}
 
 }  // namespace
 
@@ -21,6 +28,7 @@ void SetUpStream(std::uint8_t lineWidth) {
 }
 
 void WriteStreamByte(int fd, std::uint8_t byte) {
+  if (OutputOnLineTerminal() && StartsControl(byte)) byte = '?';
   if (const int error = platform::WriteByte(fd, byte)) platform::NoteWriteFailure(error);
 }
 
@@ -34,7 +42,16 @@ std::uint8_t StreamOutput::CurrentColumn() const {
   return static_cast<std::uint8_t>(counter - 1);
 }
 
+void NoteEchoedLine(StreamOutput& output) {
+  output.counter = 1;
+  output.lineEndEchoed = true;
+}
+
 void StreamOutput::PutChar(std::uint8_t byte) {
+  if (lineEndEchoed) {
+    lineEndEchoed = false;
+    if (byte == 0x0D || byte == 0x0A) return;  // the echo wrote it
+  }
   if (byte == 0x0D || byte == 0x0A) {
     for (const char c : kLineEnd)
       WriteStreamByte(fd, static_cast<std::uint8_t>(c));

@@ -16,6 +16,9 @@ struct StreamOutput final : OutputDevice {
   int fd = 1;
   std::uint8_t counter = 1;               // column counted from 1; wraps from 255 to 0
   std::uint8_t lineWidth = kWideColumns;  // the text screen's; the stream breaks no lines
+  // The terminal (one that takes lines only) has echoed a typed line and its Enter: the stream
+  // stands at column 1 of the next line, and the line end asked for next is that one.
+  bool lineEndEchoed = false;
 
   std::uint8_t CurrentColumn() const override;
   std::uint8_t LineWidth() const override { return lineWidth; }
@@ -28,8 +31,14 @@ struct StreamOutput final : OutputDevice {
 StreamOutput& Stream();
 void SetUpStream(std::uint8_t lineWidth);
 
+// The terminal echoed a line typed at it, Enter included.
+void NoteEchoedLine(StreamOutput& stream);
+
 // One write request of one byte to redirected standard output (fd), its failure kept for the
-// end: the stream's bytes, and the reports and prompts written straight to the output.
+// end: the stream's bytes, and the reports and prompts written straight to the output. On a
+// terminal that takes lines only, a byte that would start a control sequence there (ESC, and
+// the C1 controls outside a UTF-8 locale) goes out as '?': the bytes of a NO87 value or of an
+// answer read from a file must not act on the terminal.
 void WriteStreamByte(int fd, std::uint8_t byte);
 
 // The column counter after byte b has been written at counter.

@@ -1,8 +1,12 @@
 // The terminal taken over and handed back: the blank screen the first frame starts from (or
 // the next one after the record was forgotten), the tab stops the key line counts on, and the
-// bytes that give the terminal back with the cursor where the run's output ended.
-#include <algorithm>
+// bytes that give the terminal back in its own colours, with what it showed before the run and
+// the last screen's words after it.
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "models/frame_internal.h"
 #include "models/screen_frame.h"
@@ -22,9 +26,14 @@ void AppendTabStops(int terminalColumns, std::string& out) {
 
 void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out) {
   const Extent extent = ExtentOf(screen, shown);
+  const TerminalTraits& terminal = shown.terminal;
+  if (!shown.ownScreen) {
+    out += terminal.enterAlternateScreen;
+    shown.ownScreen = true;
+  }
   if (extent.CoversTerminal()) {
     // All of the terminal is the grid's: one erase, in its colours.
-    vt::AppendAttribute(out, kClearAttribute);
+    vt::AppendAttribute(out, kClearAttribute, terminal.colours);
     out += vt::kHome;
     out += vt::kEraseScreen;
     out += vt::kAutowrapOn;
@@ -36,7 +45,7 @@ void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& ou
     out += vt::kEraseScreen;
     out += vt::kAutowrapOn;
     if (shown.tabStopsSet) AppendTabStops(extent.terminalColumns, out);
-    vt::AppendAttribute(out, kClearAttribute);
+    vt::AppendAttribute(out, kClearAttribute, terminal.colours);
     for (int row = 1; row <= extent.rows; ++row) {
       if (row > 1) out += '\n';
       vt::AppendEraseCharacters(out, extent.columns);
@@ -44,7 +53,7 @@ void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& ou
     shown.cursorRow = extent.rows;
   }
   shown.cursorColumn = 1;
-  shown.cells.fill(kBlank);
+  shown.cells.fill(ErasedCell(shown));
   shown.cursorKnown = false;
   shown.cursor = CursorShape::Hidden;
   shown.style = CursorShape::Hidden;
@@ -65,42 +74,70 @@ void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, platform::Sc
 
 void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBackForm form,
                     std::string& out) {
-  using namespace frame;
-  const Extent extent = ExtentOf(screen, shown);
-  int row = std::clamp(screen.cursorRow, 1, GridRows(screen));
-  int column = std::clamp(screen.cursorColumn, 1, GridColumns(screen) + 1);
-  if (column > GridColumns(screen)) {
-    // PendingWrap: the next output, the shell's, starts a new row.
-    row = std::min(row + 1, GridRows(screen));
-    column = 1;
-  }
-  row = std::clamp(row - shown.viewTop + 1, 1, extent.terminalRows);
-  column = std::min(column, extent.terminalColumns);
+  const TerminalTraits& terminal = shown.terminal;
   out += vt::kResetAttributes;
-  if (form == HandBackForm::FromSignal) {
-    // A frame may have been cut short anywhere, inside a scroll region too, and where the
-    // terminal's cursor stands is not known.
-    out += vt::kResetScrollRegion;
-    vt::AppendCursorPosition(out, row, column);
-  } else if (shown.valid) {
-    TerminalState state;
-    state.row = shown.cursorRow;
-    state.column = shown.cursorColumn;
-    state.attribute = kDefaultColours;
-    out += MoveBytes({screen, shown, extent, shown.viewTop}, state, row, column);
-  } else {
-    vt::AppendCursorPosition(out, row, column);
+  // A frame may have been cut short anywhere, inside a scroll region too.
+  if (form == HandBackForm::FromSignal) out += vt::kResetScrollRegion;
+  out += vt::kHome;
+  out += vt::kEraseScreen;
+  if (!terminal.leaveAlternateScreen.empty()) {
+    // Leaving it puts back the main screen's cursor and pen as they were when it was entered:
+    // the words go out in the terminal's own colours whatever the pen was then.
+    out += terminal.leaveAlternateScreen;
+    out += vt::kResetAttributes;
   }
-  out += vt::CursorShapeBytes(shown.dialect, CursorShape::Hidden);
+  AppendLastWords(screen, shown, out);
+  vt::AppendUserCursorStyle(out, terminal.dialect, shown.userCursorStyle);
   const bool shownAlready = form == HandBackForm::Normal && shown.valid && shown.cursorKnown &&
                             shown.cursor != CursorShape::Hidden;
   if (!shownAlready) out += vt::kShowCursor;
+}
+
+void AppendLastWords(const TextScreen& screen, const ShownScreen& shown, std::string& out) {
+  using namespace frame;
+  // Kept ready after every frame for a signal handler: a blank row is told by one comparison.
+  static_assert(sizeof(ScreenCell) == 2, "cells compare as bytes");
+  const int columns = GridColumns(screen);
+  const int rows = screen.keyLineOn ? GridRows(screen) - 1 : GridRows(screen);
+  const auto rowCells = [&](int row) {
+    return &screen.cells[static_cast<std::size_t>((row - 1) * screen.geometry.columns)];
+  };
+  // Each row's length without its trailing blanks.
+  std::array<int, kMaxScreenRows + 1> length{};
+  int first = 0;
+  int last = 0;
+  for (int row = 1; row <= rows; ++row) {
+    const ScreenCell* cells = rowCells(row);
+    if (std::memcmp(cells, kBlankRow.data(), static_cast<std::size_t>(columns) * 2) == 0) continue;
+    int n = columns;
+    while (n > 0 && kShowsBlank[cells[n - 1].character])
+      --n;
+    length[static_cast<std::size_t>(row)] = n;
+    if (n == 0) continue;
+    if (first == 0) first = row;
+    last = row;
+  }
+  if (first == 0) return;
+  const std::string_view lineEnd = shown.lineFeedReturns ? "\n" : "\r\n";
+  for (int row = first; row <= last; ++row) {
+    const ScreenCell* cells = rowCells(row);
+    for (int c = 0; c < length[static_cast<std::size_t>(row)]; ++c) {
+      const std::uint8_t byte = cells[c].character;
+      if (shown.utf8 && byte >= 0x20 && byte < 0x7F) {
+        out += static_cast<char>(byte);
+      } else {
+        AppendGlyph(byte, shown.utf8, out);
+      }
+    }
+    out += lineEnd;
+  }
 }
 
 void HandBackTerminal(const TextScreen& screen, ShownScreen& shown, std::string& out) {
   AppendHandBack(screen, shown, HandBackForm::Normal, out);
   // The terminal is the user's again: what it shows is no longer ours to know.
   shown.valid = false;
+  shown.ownScreen = false;
   shown.cursorKnown = false;
   shown.cursorRow = 0;
   shown.cursorColumn = 0;

@@ -59,6 +59,16 @@ inline constexpr RowCells kUnpaintedRow = [] {
   return row;
 }();
 
+// What an erase leaves on the terminal: blanks in the pen's colours, light grey on black here,
+// or, on a terminal whose erase does not fill with the pen's colours, blanks in its own, which
+// the diff paints again.
+inline ScreenCell ErasedCell(const ShownScreen& shown) {
+  return shown.terminal.eraseInPen ? kBlank : kUnpainted;
+}
+inline const ScreenCell* ErasedRow(const ShownScreen& shown) {
+  return shown.terminal.eraseInPen ? kBlankRow.data() : kUnpaintedRow.data();
+}
+
 // The bytes whose glyph is a blank (00h beside 20h); in frame_motion.cpp.
 extern const std::array<bool, 256> kShowsBlank;
 
@@ -210,7 +220,7 @@ void NoteStop(FrameWriter& w);
 void SetAttribute(FrameWriter& w, std::uint8_t attribute);
 void ResetAttributes(FrameWriter& w);  // ESC[0m: the terminal's own colours
 // What setting the pen from `from` to `to` costs.
-std::size_t AttributeCost(int from, std::uint8_t to);
+std::size_t AttributeCost(const FrameView& v, int from, std::uint8_t to);
 // Terminals differ in which sequences end a wait to wrap (erasing, modes, the cursor's
 // style): after any but SGR the cursor's place counts as unknown. `from` is where the
 // sequences began in the frame's bytes.

@@ -24,9 +24,9 @@ const std::array<bool, 256> kShowsBlank = [] {
 
 namespace {
 
-std::string AttributeBytes(std::uint8_t attribute) {
+std::string AttributeBytes(const FrameView& v, std::uint8_t attribute) {
   std::string s;
-  vt::AppendAttribute(s, attribute);
+  vt::AppendAttribute(s, attribute, v.shown.terminal.colours);
   return s;
 }
 
@@ -111,7 +111,7 @@ void NoteStop(FrameWriter& w) {
 
 void SetAttribute(FrameWriter& w, std::uint8_t attribute) {
   if (w.state.attribute == attribute) return;
-  Emit(w, AttributeBytes(attribute));
+  Emit(w, AttributeBytes(w.view, attribute));
   w.state.attribute = attribute;
 }
 
@@ -120,8 +120,8 @@ void ResetAttributes(FrameWriter& w) {
   w.state.attribute = kDefaultColours;
 }
 
-std::size_t AttributeCost(int from, std::uint8_t to) {
-  return from == to ? 0 : AttributeBytes(to).size();
+std::size_t AttributeCost(const FrameView& v, int from, std::uint8_t to) {
+  return from == to ? 0 : AttributeBytes(v, to).size();
 }
 
 void ForgetWaitAfterSequences(FrameWriter& w, std::size_t from) {
@@ -230,14 +230,14 @@ bool AtCursorStop(const FrameWriter& w, const TerminalState& s) {
 CursorWay CursorWayCost(const FrameWriter& w) {
   const TerminalState& s = w.state;
   CursorWay way;
-  way.move = AttributeCost(s.attribute, kPrintAttribute);
+  way.move = AttributeCost(w.view, s.attribute, kPrintAttribute);
   if (AtCursorStop(w, s)) return way;
   TerminalState printing = s;
   printing.attribute = kPrintAttribute;
   way.move += BringBytes(w, printing, w.cursorStop.row, w.cursorStop.column, false).size();
   if (s.savePoint != kNowhere && !s.saveBlocked) {
     way.restore = vt::kSaveCursor.size() + vt::kRestoreCursor.size() +
-                  AttributeCost(s.savedAttribute, kPrintAttribute);
+                  AttributeCost(w.view, s.savedAttribute, kPrintAttribute);
   }
   return way;
 }

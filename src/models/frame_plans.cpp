@@ -21,7 +21,8 @@ namespace {
 // Scrolls terminal rows top..bottom up by count rows, as the text window scrolled, and what they
 // show with them. DECSTBM homes the cursor, so the bottom row is addressed after it. Lines
 // scrolled in take the pen's colours: beside a grid narrower than the terminal they must be
-// the terminal's own, and the grid part of them is painted again by the diff.
+// the terminal's own, and the grid part of them is painted again by the diff, as it is where
+// the terminal scrolls in blanks of its own colours whatever the pen.
 void ScrollUp(FrameWriter& w, int top, int bottom, int count) {
   TerminalState& s = w.state;
   const bool wholeScreen = top == 1 && bottom == w.view.extent.terminalRows;
@@ -46,7 +47,7 @@ void ScrollUp(FrameWriter& w, int top, int bottom, int count) {
     s.column = 1;
   }
   NoteStop(w);
-  const ScreenCell* scrolledIn = besideGrid ? kUnpaintedRow.data() : kBlankRow.data();
+  const ScreenCell* scrolledIn = besideGrid ? kUnpaintedRow.data() : ErasedRow(w.view.shown);
   for (int row = top; row <= bottom; ++row) {
     const auto at = static_cast<std::size_t>(row);
     w.source[at] =
@@ -105,7 +106,7 @@ void PlaceCursor(FrameWriter& w, CursorRecord& record) {
       if (!AtCursorStop(w, s)) BringTo(w, w.cursorStop.row, w.cursorStop.column, false);
     }
     if (record.style != wanted) {
-      Emit(w, vt::CursorShapeBytes(w.view.shown.dialect, wanted));
+      Emit(w, vt::CursorShapeBytes(w.view.shown.terminal.dialect, wanted));
       record.style = wanted;
     }
     if (!record.known || record.cursor == CursorShape::Hidden) Emit(w, vt::kShowCursor);
@@ -355,8 +356,9 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
     if (trial.bytes.size() < best.bytes.size()) std::swap(best, trial);
   };
   if (scrolled) consider({PlanKind::ReplayScrolls, {}});
-  // ESC[2J and ESC[J blank the terminal beside and below the grid too.
-  if (extent.CoversTerminal()) {
+  // ESC[2J and ESC[J blank the terminal beside and below the grid too; where they blank in the
+  // terminal's own colours, every blank would have to be painted again after them.
+  if (extent.CoversTerminal() && shown.terminal.eraseInPen) {
     if (EraseFirstMayWin(in, best.bytes.size())) consider({PlanKind::EraseFirst, {}});
     if (in.changedRows >= 2 && RowsToErase(in) >= 2) {
       std::array<Stop, 4> points;

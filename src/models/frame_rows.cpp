@@ -29,7 +29,7 @@ void PutGlyph(FrameWriter& w, int row, int column, ScreenCell cell) {
 
 // Blanks the changed cells first..last of a row whose grid cells from first to its end are all
 // blank: EL where the row reaches the terminal's right edge, else ECH, or blanks written
-// where they are shorter.
+// where they are shorter, or where an erase does not fill with the pen's colours.
 void EraseTail(FrameWriter& w, int row, int first, int last) {
   BringTo(w, row, first, false);
   SetAttribute(w, kClearAttribute);
@@ -41,7 +41,7 @@ void EraseTail(FrameWriter& w, int row, int first, int last) {
     erase = vt::kEraseToRightEdge;
     erasedTo = extent.columns;
   }
-  if (static_cast<std::size_t>(count) < erase.size()) {
+  if (static_cast<std::size_t>(count) < erase.size() || !w.view.shown.terminal.eraseInPen) {
     for (int c = first; c <= last; ++c) {
       PutGlyph(w, row, c, kBlank);
     }
@@ -95,19 +95,21 @@ bool ShiftMatches(const FrameWriter& w, int row, int column, int count, bool ins
 }
 
 // ICH or DCH at row, column. The terminal shifts the rest of its line, blanks the cells left
-// vacated in the current colours (light grey on black here) and leaves the cursor where it is.
+// vacated as an erase does (in the current colours, light grey on black here, where it erases
+// in them) and leaves the cursor where it is.
 void ShiftRow(FrameWriter& w, int row, int column, int count, bool insert) {
   BringTo(w, row, column, false);
   SetAttribute(w, kClearAttribute);
   Emit(w, SequenceBytes(insert ? vt::AppendInsertCharacters : vt::AppendDeleteCharacters, count));
   const auto at = w.row.begin() + column - 1;
   const auto end = w.row.begin() + w.view.extent.columns;
+  const ScreenCell vacated = ErasedCell(w.view.shown);
   if (insert) {
     std::copy_backward(at, end - count, end);
-    std::fill(at, at + count, kBlank);
+    std::fill(at, at + count, vacated);
   } else {
     std::copy(at + count, end, at);
-    std::fill(end - count, end, kBlank);
+    std::fill(end - count, end, vacated);
   }
 }
 

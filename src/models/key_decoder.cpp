@@ -150,11 +150,13 @@ KeyCode SequenceKeyOf(Introducer introducer, int number, std::uint8_t final, int
 }
 
 // What the bytes at the front of the pending ones give. When they are only the start of a
-// longer key (complete false), key and length say what they give if nothing more comes.
+// longer key (complete false), key and length say what they give if nothing more comes. An
+// answer of the terminal's is no key at all.
 struct Step {
   KeyCode key;
   std::size_t length;
   bool complete;
+  bool answer = false;
 };
 
 using vt::IsFinalByte;
@@ -256,6 +258,17 @@ Step ControlSequence(std::span<const std::uint8_t> bytes) {
           i + 1, true};
 }
 
+// bytes starts with ESC P, and an answer is expected: a device control string, up to the
+// string terminator ESC \. Another byte after an ESC inside ends it there.
+Step DeviceControlString(std::span<const std::uint8_t> bytes) {
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    if (bytes[i] != kEsc) continue;
+    if (i + 1 == bytes.size()) break;
+    return {kUnknownKey, bytes[i + 1] == '\\' ? i + 2 : i, true, true};
+  }
+  return {kUnknownKey, bytes.size(), false, true};
+}
+
 // bytes starts with ESC O.
 Step SingleShift(std::span<const std::uint8_t> bytes) {
   if (bytes.size() == 2) return {kUnknownKey, 2, false};
@@ -263,11 +276,22 @@ Step SingleShift(std::span<const std::uint8_t> bytes) {
   return {SequenceKeyOf(Introducer::kSs3, 1, bytes[2], kNoModifier), 3, true};
 }
 
+// The device attributes' answer: ESC [ ? parameters c (bytes starts with ESC [ ?).
+Step DeviceAttributes(std::span<const std::uint8_t> bytes) {
+  Step step = ControlSequence(bytes);
+  if (!step.complete || bytes[step.length - 1] == 'c') step.answer = true;
+  return step;
+}
+
 // bytes starts with ESC.
-Step Escape(std::span<const std::uint8_t> bytes, bool utf8) {
+Step Escape(std::span<const std::uint8_t> bytes, bool utf8, bool answersExpected) {
   if (bytes.size() == 1) return {kEscKey, 1, false};
   const std::uint8_t second = bytes[1];
   if (second == kEsc) return {kEscKey, 1, true};
+  if (answersExpected) {
+    if (second == 'P') return DeviceControlString(bytes);
+    if (second == '[' && bytes.size() > 2 && bytes[2] == '?') return DeviceAttributes(bytes);
+  }
   if (second == '[') return ControlSequence(bytes);
   if (second == 'O') return SingleShift(bytes);
   // Alt with a typed character: the whole character goes with the Esc.
@@ -279,15 +303,49 @@ Step Escape(std::span<const std::uint8_t> bytes, bool utf8) {
   return {kUnknownKey, 2, true};
 }
 
-Step Examine(std::span<const std::uint8_t> bytes, bool utf8) {
+Step Examine(std::span<const std::uint8_t> bytes, bool utf8, bool answersExpected) {
   const std::uint8_t first = bytes[0];
-  if (first == kEsc) return Escape(bytes, utf8);
+  if (first == kEsc) return Escape(bytes, utf8, answersExpected);
   if (first >= 0x80 && utf8) return TypedCharacter(bytes);
   return {ByteKeyOf(first), 1, true};
 }
 
 std::span<const std::uint8_t> Pending(const KeyDecoder& decoder) {
   return {decoder.pending.data(), decoder.count};
+}
+
+Step ExamineFront(const KeyDecoder& decoder) {
+  return Examine(Pending(decoder), decoder.utf8, decoder.answers.expected);
+}
+
+// The cursor style in a DECRQSS answer's text (after ESC P): a digit, "$r", then the setting as
+// it would be sent, Ps SP q. The digit says whether the request was valid, and its meaning
+// differs between terminals and their versions, so only the setting is read.
+std::optional<int> CursorStyleIn(std::span<const std::uint8_t> text) {
+  if (text.size() < 4 || text[1] != '$' || text[2] != 'r' || text.back() != 'q') return {};
+  std::span<const std::uint8_t> setting = text.subspan(3, text.size() - 4);
+  if (!setting.empty() && setting.back() == ' ') setting = setting.first(setting.size() - 1);
+  if (setting.size() > 2) return {};
+  int style = 0;
+  for (const std::uint8_t b : setting) {
+    if (b < '0' || b > '9') return {};
+    style = style * 10 + (b - '0');
+  }
+  return style;
+}
+
+// Takes note of a whole answer (its bytes from the ESC on).
+void TakeAnswer(TerminalAnswers& answers, std::span<const std::uint8_t> bytes) {
+  if (bytes[1] == 'P') {
+    const std::size_t end =
+        bytes.size() >= 4 && bytes[bytes.size() - 2] == kEsc ? bytes.size() - 2 : bytes.size();
+    if (const std::optional<int> style = CursorStyleIn(bytes.subspan(2, end - 2))) {
+      answers.cursorStyle = style;
+    }
+    return;
+  }
+  answers.expected = false;
+  answers.complete = true;
 }
 
 // The front is only the start of a key and must wait for more bytes.
@@ -319,21 +377,26 @@ void TimePassed(KeyDecoder& decoder, std::chrono::steady_clock::duration elapsed
 }
 
 std::optional<KeyCode> NextKey(KeyDecoder& decoder) {
-  if (decoder.count == 0) return std::nullopt;
-  const Step step = Examine(Pending(decoder), decoder.utf8);
-  if (!step.complete) {
-    if (MustWait(decoder, step) && decoder.waited < kEscapeWait) return std::nullopt;
-    if (decoder.count == decoder.pending.size()) decoder.skipping = true;
+  while (decoder.count > 0) {
+    const Step step = ExamineFront(decoder);
+    if (!step.complete) {
+      if (MustWait(decoder, step) && decoder.waited < kEscapeWait) return std::nullopt;
+      if (decoder.count == decoder.pending.size() && !step.answer) decoder.skipping = true;
+    }
+    if (step.answer && step.complete) {
+      TakeAnswer(decoder.answers, Pending(decoder).first(step.length));
+    }
+    std::copy(decoder.pending.begin() + step.length, decoder.pending.begin() + decoder.count,
+              decoder.pending.begin());
+    decoder.count -= step.length;
+    if (!step.answer) return step.key;
   }
-  std::copy(decoder.pending.begin() + step.length, decoder.pending.begin() + decoder.count,
-            decoder.pending.begin());
-  decoder.count -= step.length;
-  return step.key;
+  return std::nullopt;
 }
 
 std::optional<std::chrono::steady_clock::duration> TimeUntilDecided(const KeyDecoder& decoder) {
   if (decoder.count == 0) return std::nullopt;
-  const Step step = Examine(Pending(decoder), decoder.utf8);
+  const Step step = ExamineFront(decoder);
   if (!MustWait(decoder, step)) return std::nullopt;
   const std::chrono::steady_clock::duration wait{kEscapeWait};
   return std::max(wait - decoder.waited, std::chrono::steady_clock::duration::zero());

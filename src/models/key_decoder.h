@@ -20,8 +20,19 @@ namespace lexdrill {
 
 inline constexpr std::chrono::milliseconds kEscapeWait{40};
 
+// What the terminal answers to the queries sent to it at the take-over: its cursor style
+// (DECRQSS for DECSCUSR), then its device attributes (DA1), which every VT-style terminal
+// answers and which therefore end the answers. While they are expected, answers are taken out
+// of the bytes and never become keys, however late they come.
+struct TerminalAnswers {
+  bool expected = false;
+  std::optional<int> cursorStyle;  // the DECSCUSR parameter the terminal said it has
+  bool complete = false;           // the device attributes came: nothing more will
+};
+
 struct KeyDecoder {
   bool utf8 = true;  // typed characters come as UTF-8 (else as single code page bytes)
+  TerminalAnswers answers;
   std::array<std::uint8_t, 64> pending{};
   std::size_t count = 0;
   std::chrono::steady_clock::duration waited{};  // time since the last byte arrived
@@ -36,7 +47,8 @@ void FeedBytes(KeyDecoder& decoder, std::span<const std::uint8_t> bytes);
 // Tells the decoder that this much time has passed since it was last told.
 void TimePassed(KeyDecoder& decoder, std::chrono::steady_clock::duration elapsed);
 
-// The next complete key, if the bytes so far make one.
+// The next complete key, if the bytes so far make one. Answers before it are taken out on the
+// way (decoder.answers); an answer cut short is dropped once the wait for its rest is over.
 std::optional<KeyCode> NextKey(KeyDecoder& decoder);
 
 // How long to wait for more bytes before the pending ones are decided (zero once the wait

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "models/terminal_traits.h"
 #include "models/text_screen.h"
 #include "models/vt_sequences.h"
 #include "platform/screen_size.h"
@@ -20,7 +22,15 @@ namespace lexdrill {
 struct ShownScreen {
   platform::ScreenSize size = kStandardScreen;  // the terminal's
   bool utf8 = true;                             // glyphs as UTF-8; else the ASCII fallback
-  vt::CursorDialect dialect = vt::CursorDialect::Decscusr;  // how cursor shapes are sent
+  // How the terminal draws: cursor shapes, erasing in the pen's colours or its own, the
+  // drill's colours, the alternate screen.
+  TerminalTraits terminal;
+  // The user's cursor style, as the terminal said (the DECSCUSR parameter), put back at the
+  // end; none: the terminal's own default.
+  std::optional<int> userCursorStyle;
+  // The run's own screen is entered (the alternate one, where the terminal has one): at the
+  // take-over, and again after a hand-back.
+  bool ownScreen = false;
   // The tty turns every LF into CR LF (OPOST and ONLCR): a move down to column 1 is LF alone.
   // Without it LF goes out only from column 1, so that it lands there either way.
   bool lineFeedReturns = false;
@@ -43,11 +53,13 @@ struct ShownScreen {
   bool tabStopsSet = false;       // the run has put a tab stop on every eighth column
 };
 
-// The first use of the terminal: attributes set to light grey on black and the whole visible
-// area blanked, so nothing of earlier output stays beside the grid; autowrap on. Records a
-// blank screen. The terminal's tab stops are left alone until the key line is first shown:
-// then a tab stop goes on every eighth column (9, 17, ...) across the terminal's width and on
-// no other, which is what terminals start with, and stays after the run.
+// The first use of the terminal: its alternate screen entered where it has one, attributes set
+// to light grey on black and the whole visible area blanked, so nothing of earlier output stays
+// beside the grid; autowrap on. Records a blank screen (one in the terminal's own colours, to
+// be painted, where an erase does not fill with the pen's). The terminal's tab stops are left
+// alone until the key line is first shown: then a tab stop goes on every eighth column (9, 17,
+// ...) across the terminal's width and on no other, which is what terminals start with, and
+// stays after the run.
 void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, platform::ScreenSize size,
                       bool utf8, std::string& out);
 
@@ -61,17 +73,25 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
 void InvalidateShown(ShownScreen& shown, platform::ScreenSize size);
 
 enum class HandBackForm : std::uint8_t {
-  Normal,      // at the end of the run: the shortest move from where the cursor is known to be
-  FromSignal,  // kept ready for a signal handler: the scroll region reset, the cursor placed
-               // absolutely, since a frame may have been cut short anywhere
+  Normal,      // at the end of the run
+  FromSignal,  // kept ready for a signal handler: the scroll region reset too, since a frame
+               // may have been cut short anywhere
 };
 
-// The bytes that hand the terminal back: attributes reset, the cursor visible with the
-// terminal's own default shape at the logical cursor (at the start of the next row when the
-// cursor waits to wrap). The normal form does not show a cursor the record has as shown.
-// Pure: the record is not changed.
+// The bytes that hand the terminal back, the same on every terminal: the pen reset, the run's
+// screen erased in the terminal's own colours, the alternate screen left (so that what the
+// terminal showed before the run comes back), and the last screen's words written in the
+// terminal's own colours (AppendLastWords); then the user's cursor style, and the cursor
+// visible. Where the terminal has no alternate screen, or ignores it, the words stand alone
+// on the erased screen, so that nothing shows twice. The normal form does not show a cursor
+// the record has as shown. Pure: the record is not changed.
 void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBackForm form,
                     std::string& out);
+
+// The last screen's words: its rows from the first to the last that holds a glyph that is not
+// a blank (the key line left out), each without its trailing blanks and ended by a line end,
+// from where the cursor stands; the shell's prompt comes after them.
+void AppendLastWords(const TextScreen& screen, const ShownScreen& shown, std::string& out);
 
 // The hand-back at the end of the run, after which nothing of what the terminal shows is
 // known any more.

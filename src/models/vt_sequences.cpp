@@ -94,10 +94,24 @@ void AppendDeleteCharacters(std::string& out, int count) {
   AppendCounted(out, count, 'P');
 }
 
-void AppendAttribute(std::string& out, std::uint8_t attribute) {
+void AppendUserCursorStyle(std::string& out, CursorDialect dialect, std::optional<int> style) {
+  if (dialect == CursorDialect::LinuxConsole || !style) {
+    out += CursorShapeBytes(dialect, CursorShape::Hidden);
+    return;
+  }
+  out += "\x1b[";
+  AppendNumber(out, *style);
+  out += " q";
+}
+
+void AppendAttribute(std::string& out, std::uint8_t attribute, bool colours) {
   out += "\x1b[0";
   if (attribute & 0x08) out += ";1";
   if (attribute & 0x80) out += ";5";
+  if (!colours) {
+    out += 'm';
+    return;
+  }
   out += ";3";
   AppendNumber(out, kAnsiColour[attribute & 0x07]);
   out += ";4";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ inline constexpr std::string_view kRestoreCursor = "\0338";  // ESC 8
 inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 inline constexpr std::string_view kClearTabStops = "\x1b[3g";  // TBC: all of them
 inline constexpr std::string_view kSetTabStop = "\x1bH";       // HTS: at the cursor's column
+// DECRQSS for DECSCUSR: the terminal's cursor style, answered as ESC P 1 $ r Ps SP q ESC \ by
+// a terminal that knows it; then DA1, which every VT-style terminal answers (ESC [ ? ... c), so
+// that an answer to it says no other is coming.
+inline constexpr std::string_view kRequestCursorStyle = "\x1bP$q q\x1b\\";
+inline constexpr std::string_view kRequestDeviceAttributes = "\x1b[c";
 
 // How a terminal is told the cursor's shape: xterm and its kin take DECSCUSR (ESC [ n SP q);
 // the Linux console knows only its own ESC [ ? n c, whose sizes count in the cell's height
@@ -37,8 +43,12 @@ enum class CursorDialect : std::uint8_t { Decscusr, LinuxConsole };
 CursorDialect CursorDialectFor(const char* term);
 
 // The shape the line editor shows (Overwrite or Insert), or the terminal's own default for
-// Hidden (the hand-back).
+// Hidden.
 std::string_view CursorShapeBytes(CursorDialect dialect, CursorShape shape);
+
+// The user's cursor style put back: the DECSCUSR parameter the terminal said it had, or its
+// default (ESC [ 0 SP q; the Linux console's own ESC [ ? 0 c) when it did not say.
+void AppendUserCursorStyle(std::string& out, CursorDialect dialect, std::optional<int> style);
 
 void AppendNumber(std::string& out, int value);
 
@@ -55,8 +65,9 @@ void AppendEraseCharacters(std::string& out, int count);   // ECH: from the curs
 void AppendInsertCharacters(std::string& out, int count);  // ICH: blanks at the cursor
 void AppendDeleteCharacters(std::string& out, int count);  // DCH: at the cursor
 
-// SGR for a cell attribute: foreground, background, bright and blink bits.
-void AppendAttribute(std::string& out, std::uint8_t attribute);
+// SGR for a cell attribute: foreground, background, bright and blink bits; without colours
+// (NO_COLOR, or a terminal that has none) the terminal's own colours and the other bits.
+void AppendAttribute(std::string& out, std::uint8_t attribute, bool colours = true);
 
 // DECSTBM: the scroll region rows top..bottom.
 void AppendScrollRegion(std::string& out, int top, int bottom);

@@ -10,6 +10,7 @@ namespace lexdrill::platform {
 namespace {
 
 volatile sig_atomic_t resizedFlag = 0;
+volatile sig_atomic_t interruptFlag = 0;
 volatile sig_atomic_t continuedFlag = 0;
 volatile sig_atomic_t continueCount = 0;  // continues so far, for StopForTerminal
 
@@ -106,6 +107,10 @@ void OnResize(int) {
 
 void OnInterrupt(int) {}
 
+void OnBreakingInterrupt(int) {
+  interruptFlag = 1;
+}
+
 void Install(int signal, void (*handler)(int), int flags, struct sigaction* old,
              const sigset_t* mask = nullptr) {
   struct sigaction action {};
@@ -133,6 +138,18 @@ void InstallQuietInterrupt() {
                   sigaction(SIGXFSZ, &previousFileSize, nullptr);
                 },
                 nullptr});
+}
+
+void InterruptBreaksReads() {
+  interruptFlag = 0;
+  // Without SA_RESTART: the read that waits returns.
+  Install(SIGINT, OnBreakingInterrupt, 0, nullptr);
+}
+
+bool TakeInterrupt() {
+  if (interruptFlag == 0) return false;
+  interruptFlag = 0;
+  return true;
 }
 
 void InstallTerminalGuards() {

@@ -8,6 +8,14 @@ namespace lexdrill::platform {
 // end the program: the write just fails, as on a full disk. Registers its undo.
 void InstallQuietInterrupt();
 
+// A keyboard terminal read in its own line mode keeps Ctrl+C as its interrupt: from here on an
+// interrupt ends a wait for input (the read returns, interrupted) and is noted, to be taken as
+// Break.
+void InterruptBreaksReads();
+
+// Whether an interrupt arrived since the last call (after InterruptBreaksReads).
+bool TakeInterrupt();
+
 // Every signal whose default action ends the program (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, the
 // real-time signals, crashes...) hands the terminal back first, through the signal form of the
 // undo list, then ends it with the signal's own status. SIGTSTP hands the terminal back and

@@ -278,6 +278,10 @@ int OpenControllingTerminal() {
   return above;
 }
 
+void CloseTerminal(int fd) {
+  close(fd);
+}
+
 std::optional<ScreenSize> WindowSizeOf(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {

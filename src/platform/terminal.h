@@ -12,6 +12,7 @@ namespace lexdrill::platform {
 // The controlling terminal, opened for reading and writing, on a descriptor above the three
 // standard ones; -1 when there is none.
 int OpenControllingTerminal();
+void CloseTerminal(int fd);
 
 // The terminal's window; nothing when the terminal does not say or has no cells.
 std::optional<ScreenSize> WindowSizeOf(int fd);

@@ -62,6 +62,15 @@ ArithmeticUnit ArithmeticFor(const No87Entry& no87) {
   return ArithmeticUnit::Coprocessor;
 }
 
+TerminalEnvironment TerminalEnvironmentOf(char** environment) {
+  TerminalEnvironment found;
+  found.term = FindEntry(environment, "TERM=");
+  found.screenSession = FindEntry(environment, "STY=") != nullptr;
+  const char* noColour = FindEntry(environment, "NO_COLOR=");
+  found.noColour = noColour != nullptr && *noColour != '\0';
+  return found;
+}
+
 No87Entry FindNo87(char** environment) {
   const char* value = FindEntry(environment, "NO87=");
   if (value == nullptr) return {};
@@ -80,16 +89,21 @@ No87Entry FindNo87(char** environment) {
 // unit that will not hold the control settings counts as none. Each operation reports its own
 // faults, so there is no trap handler to take over, and a SIGFPE from anywhere else is a crash.
 //
-// Then the screen's state and geometry are read (nothing visible changes yet), the string space
-// is set up, and the devices are chosen: whether standard output and input are the terminal.
-// Only now does a NO87 value go onto a terminal's screen, so that no byte of the environment
-// reaches the terminal as a control sequence. Where the keyboard or the screen is a terminal,
-// the signals that end or stop the program are taken over so that it can be handed back (with
-// no terminal their own actions are right as they stand); a keyboard terminal has its signal
-// keys switched off and is read raw for the whole run, and a terminal that is only drawn on
-// echoes nothing; a terminal that will not take these settings ends the run there, handed back,
-// with exit code 1, so that the drill never runs with its terminal half set. Last the arithmetic is
-// put to its control settings, the drill's variables are made, cleared, and the drill runs; it ends
+// Then the screen's state and geometry are read, with how the terminal is drawn on (its
+// description and the environment's TERM, STY and NO_COLOR; nothing visible changes yet), the
+// string space is set up, and the devices are chosen: whether standard output and input are
+// the terminal, a terminal that cannot place the cursor counting as a stream of lines. Only
+// now does a NO87 value go onto a terminal's screen, or out through the stream that writes no
+// control sequence to a terminal, so that no byte of the environment reaches the terminal as
+// one. A terminal that takes lines keeps its own settings, and its Ctrl+C is Break. Where the
+// keyboard or the screen is a terminal, the signals that end or stop the program are taken over
+// so that it can be handed back (with no terminal their own actions are right as they stand); a
+// keyboard terminal has its signal keys switched off and is read raw for the whole run, and a
+// terminal that is only drawn on echoes nothing; a terminal that will not take these settings
+// ends the run there, handed back, with exit code 1, so that the drill never runs with its
+// terminal half set. A keyboard that is the screen's terminal answers what it is asked along
+// with its keys: the take-over asks it for the user's cursor style. Last the arithmetic is put
+// to its control settings, the drill's variables are made, cleared, and the drill runs; it ends
 // the program itself.
 //
 // There is no memory to arrange (the data lives in the program's own fixed areas) and no
@@ -108,12 +122,13 @@ void StartUp(char** environment) {
     StartupLayerError(2);
   }
 
-  SetUpScreenHost(FindEntry(environment, "TERM="));
+  SetUpScreenHost(TerminalEnvironmentOf(environment));
   ResetStringSpace(kStringSpaceBytes);
-  ChooseDevices();
+  ChooseDevices(TerminalTakesLinesOnly());
   SetUpDevices();
   if (no87OnScreen) WriteNo87(no87.value);
 
+  if (InputTypedLines()) platform::InterruptBreaksReads();
   const int keyboard = InputRedirected() ? -1 : 0;
   if (keyboard >= 0 || ScreenTerminal() >= 0) platform::InstallTerminalGuards();
   if (keyboard >= 0 &&
@@ -121,9 +136,10 @@ void StartUp(char** environment) {
     Terminate(ExitCode());
   }
   const int screenFd = ScreenTerminal();
-  if (screenFd >= 0 && (keyboard < 0 || !platform::SameTerminal(keyboard, screenFd)) &&
-      !platform::SetNoEcho(screenFd)) {
-    Terminate(ExitCode());
+  if (screenFd >= 0 && (keyboard < 0 || !platform::SameTerminal(keyboard, screenFd))) {
+    if (!platform::SetNoEcho(screenFd)) Terminate(ExitCode());
+  } else if (screenFd >= 0) {
+    AskTerminalAtTakeOver();
   }
   SetUpKeyboard(keyboard, keyboard >= 0 && platform::LocaleIsUtf8());
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/single.h"
+#include "models/terminal_traits.h"
 #include "platform/system_version.h"
 
 namespace lexdrill {
@@ -19,6 +20,10 @@ void EndIfSystemTooOld(platform::SystemVersion version);
 
 // The value of the first environment entry that begins with name ("TERM=", say), or nullptr.
 const char* FindEntry(char** environment, std::string_view name);
+
+// What the environment says of the terminal: TERM, STY (GNU screen), NO_COLOR (set and not
+// empty: the terminal's own colours).
+TerminalEnvironment TerminalEnvironmentOf(char** environment);
 
 // The environment entry "NO87=": whether it is there, and its value from the first non-blank.
 struct No87Entry {

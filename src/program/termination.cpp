@@ -1,5 +1,6 @@
 #include "program/termination.h"
 
+#include "console/keyboard.h"
 #include "console/screen_host.h"
 #include "core/message_table.h"
 #include "core/run_state.h"
@@ -47,9 +48,13 @@ void Terminate(std::uint8_t exitCode) {
     if (FrameOwed()) PresentFrame();
     AbandonScreenHandBack();
   } else {
-    // What changed since the program last waited goes out with the hand-back, in one write.
+    // The hand-back writes the last screen's words from the grid: what changed since the
+    // program last waited needs no frame of its own.
     PresentLastFrame();
   }
+  // The user's cursor style goes back with the hand-back: a terminal that has not answered yet
+  // gets a moment more.
+  AwaitTerminalAnswers();
   // Newest change first: the screen, the keyboard's raw mode, the Break setting, the signal
   // dispositions.
   platform::RunUndo();

@@ -92,11 +92,12 @@ TEST(ConsoleEndingTest, EndingSignalsHandTheTerminalBack) {
     tmux.SendKeys({"Home"});  // the cursor away from where the hand-back puts it
     ASSERT_TRUE(tmux.WaitForCursor(13, 2, true));
     ASSERT_EQ(kill(tmux.ProgramPid(), signal), 0);
-    // The process ends with the signal's own status; the terminal is as it was.
+    // The process ends with the signal's own status; the terminal is as it was, with the last
+    // screen's words and the cursor on the row after them.
     EXPECT_EQ(tmux.WaitForExit(), 128 + signal);
     EXPECT_EQ(tmux.SettingsAfter(), tmux.SettingsBefore());
-    EXPECT_TRUE(tmux.WaitForCursor(13, 2, true));
-    EXPECT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO? eigh"));  // the last screen stays
+    EXPECT_TRUE(tmux.WaitForCursor(0, 3, true));
+    EXPECT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO? eigh"));
   }
 }
 

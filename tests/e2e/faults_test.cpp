@@ -347,11 +347,11 @@ TEST(AnswerBytesTest, EveryByteValueInAnAnswer) {
 // Where the first byte stands that the terminal would take as a control, other than CR, LF,
 // BS, HT, BEL and the screen's own sequences (ESC [, parameters of digits, ';' and '?', at most
 // one blank, a final of cursor movement, erasing, inserting and deleting characters,
-// attributes, modes, scroll region, tab stops or cursor style; saving and restoring the cursor,
-// setting a tab stop); npos when there is none. Bytes from 80h on must form UTF-8 characters
-// that are not C1 controls.
+// attributes, modes, scroll region, tab stops, cursor style or the window titles saved around
+// the alternate screen; saving and restoring the cursor, setting a tab stop); npos when there
+// is none. Bytes from 80h on must form UTF-8 characters that are not C1 controls.
 std::size_t ForeignControlAt(std::string_view bytes) {
-  constexpr std::string_view kFinals = "@ABCDGHJKPXghlmqr";
+  constexpr std::string_view kFinals = "@ABCDGHJKPXghlmqrt";
   constexpr std::string_view kEscapeFinals = "78H";
   constexpr std::string_view kAllowedControls = "\r\n\b\t\a";
   std::size_t i = 0;

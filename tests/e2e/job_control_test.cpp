@@ -42,29 +42,6 @@ bool AtThePrompt(TmuxSession& tmux) {
       "the shell's prompt");
 }
 
-// A row from capture-pane -e without the sequences that only give the terminal's own colours
-// back (SGR 0, 39 and 49); any other attribute stays in it.
-std::string WithoutDefaultColours(const std::string& row) {
-  std::string text;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    const std::size_t end = row[i] == '\x1b' ? row.find('m', i) : std::string::npos;
-    if (end != std::string::npos) {
-      const std::string parameters = row.substr(i + 2, end - i - 2);
-      std::string rest = parameters;
-      for (const char* plain : {"39", "49", "0"}) {
-        for (std::size_t at; (at = rest.find(plain)) != std::string::npos;)
-          rest.erase(at, std::string(plain).size());
-      }
-      if (rest.find_first_not_of(';') == std::string::npos) {
-        i = end;
-        continue;
-      }
-    }
-    text += row[i];
-  }
-  return text;
-}
-
 // The terminal as the shell had it: the cursor visible, no scroll region, and the shell's last
 // row drawn in the terminal's own colours.
 void ExpectTheShellsTerminal(TmuxSession& tmux, int rows = 25) {

@@ -75,19 +75,45 @@ std::string SettingsText(const termios& settings) {
   return out;
 }
 
-std::string HandBackFaults(const testing::VtModel& vt) {
+std::string HandBackFaults(const testing::VtModel& vt, int userStyle) {
   std::string faults;
   if (!vt.cursorVisible) faults += "the cursor is hidden; ";
-  if (vt.cursorStyle != 0) faults += "cursor style " + std::to_string(vt.cursorStyle) + "; ";
+  if (vt.cursorStyle != userStyle) {
+    faults += "cursor style " + std::to_string(vt.cursorStyle) + "; ";
+  }
   if (vt.consoleCursorSize != 0) faults += "console cursor size set; ";
   if (!(vt.pen == testing::VtCell{})) faults += "the pen keeps attributes; ";
   if (vt.scrollTop != 1 || vt.scrollBottom != vt.rows) {
     faults += "scroll region " + std::to_string(vt.scrollTop) + ".." +
               std::to_string(vt.scrollBottom) + "; ";
   }
+  if (vt.onAlternateScreen) faults += "on the alternate screen; ";
+  if (vt.titlesSaved != 0)
+    faults += "window titles pushed: " + std::to_string(vt.titlesSaved) + "; ";
+  for (int row = 1; row <= vt.rows; ++row) {
+    for (int column = 1; column <= vt.columns; ++column) {
+      const testing::VtCell& cell = testing::VtCellAt(vt, row, column);
+      if (cell.foreground != testing::kVtDefaultColour ||
+          cell.background != testing::kVtDefaultColour) {
+        faults += "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                  " keeps colours; ";
+        row = vt.rows;
+        break;
+      }
+    }
+  }
   for (const std::string& unknown : vt.unknown)
     faults += "unknown " + ::testing::PrintToString(unknown) + "; ";
   return faults;
+}
+
+std::vector<std::string> ShownRows(const testing::VtModel& vt) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= vt.rows; ++row)
+    rows.push_back(Trimmed(testing::VtRowText(vt, row)));
+  while (!rows.empty() && rows.back().empty())
+    rows.pop_back();
+  return rows;
 }
 
 PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRows, kColumns)) {
@@ -98,6 +124,13 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
   const std::string outputPath = directory_ + "/output";
   const std::string errorPath = directory_ + "/stderr";
   if (options.input == PtyStream::File) WriteWhole(inputPath, options.inputBytes);
+
+  vt_.backColourErase = options.backColourErase;
+  vt_.alternateScreen = options.alternateScreen;
+  vt_.answersAttributes = options.answersAttributes;
+  vt_.answersCursorStyle = options.cursorStyle >= 0;
+  if (options.cursorStyle >= 0) vt_.cursorStyle = options.cursorStyle;
+  answerDelay_ = options.answerDelay;
 
   const pty::Terminal terminal = pty::OpenTerminal(kRows, kColumns);
   if (terminal.master < 0) throw std::runtime_error("no pseudo-terminal");
@@ -111,14 +144,16 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
   tcgetattr(heldSlave_, &settings);
   settingsBefore_ = SettingsText(settings);
 
+  testing::Feed(vt_, options.shownBefore);
   if (!options.typedAhead.empty()) {
     Type(options.typedAhead);
     // The terminal's echo shows that the line discipline has taken every byte, as it is now.
-    const std::size_t lineEnds =
-        std::count(options.typedAhead.begin(), options.typedAhead.end(), '\r');
-    const bool echoed = WaitFor(
-        [&](const testing::VtModel& vt) { return vt.cursorRow == 1 + static_cast<int>(lineEnds); },
-        "the terminal to echo the keys typed ahead");
+    const int lineEnds =
+        static_cast<int>(std::count(options.typedAhead.begin(), options.typedAhead.end(), '\r'));
+    const int rowBefore = vt_.cursorRow;
+    const bool echoed =
+        WaitFor([&](const testing::VtModel& vt) { return vt.cursorRow == rowBefore + lineEnds; },
+                "the terminal to echo the keys typed ahead");
     if (!echoed) throw std::runtime_error("the keys typed ahead were not echoed");
   }
 
@@ -158,7 +193,25 @@ void PtySession::Signal(int signal) {
   kill(pid_, signal);
 }
 
+// The model's answers go back as a terminal sends them, each once it is due.
+void PtySession::SendAnswers() {
+  if (!vt_.answers.empty()) {
+    if (answersHeld_.empty()) answersDue_ = Clock::now() + answerDelay_;
+    answersHeld_ += vt_.answers;
+    vt_.answers.clear();
+  }
+  if (answersHeld_.empty() || Clock::now() < answersDue_) return;
+  Type(answersHeld_);
+  answersHeld_.clear();
+}
+
 bool PtySession::ReadTerminal(std::chrono::milliseconds wait) {
+  SendAnswers();
+  if (!answersHeld_.empty()) {
+    const auto due =
+        std::chrono::duration_cast<std::chrono::milliseconds>(answersDue_ - Clock::now());
+    wait = std::max(std::min(wait, due), std::chrono::milliseconds(0));
+  }
   std::string read;
   if (pty::ReadSome(master_, wait, read).bytes == 0) return false;
   while (pty::ReadSome(master_, std::chrono::milliseconds(0), read).bytes > 0) {
@@ -169,6 +222,7 @@ bool PtySession::ReadTerminal(std::chrono::milliseconds wait) {
   bytes.remove_prefix(filler);
   written_ += bytes;
   testing::Feed(vt_, bytes);
+  SendAnswers();
   return true;
 }
 

@@ -31,12 +31,22 @@ struct PtyOptions {
   std::string inputBytes;  // input File: what it holds
   // Typed at the terminal before the program starts (the terminal is still cooked then).
   std::string typedAhead;
+  // What the terminal shows before the program starts (a shell's lines), as bytes it was sent.
+  std::string shownBefore;
   // The terminal's open file left non-blocking, as a parent may leave it (the standard streams
   // that are on the terminal share it).
   bool nonBlocking = false;
   long fileSizeLimit = -1;          // RLIMIT_FSIZE in bytes; -1: none
   std::vector<int> ignoredSignals;  // ignored when the program starts (as nohup leaves SIGHUP)
   std::vector<std::string> environment{"LANG=C.UTF-8", "TERM=xterm"};
+  // The terminal the model plays (an xterm by default): back-colour erase, the alternate
+  // screen, and the requests it answers (the device attributes; the cursor style, cursorStyle
+  // being the user's own, or none when it is -1), each answer held back for answerDelay.
+  bool backColourErase = true;
+  testing::VtAlternateScreen alternateScreen = testing::VtAlternateScreen::Kept;
+  bool answersAttributes = true;
+  int cursorStyle = -1;
+  std::chrono::milliseconds answerDelay{0};
 };
 
 struct PtyEnd {
@@ -81,6 +91,8 @@ class PtySession {
   std::string SettingsNow() const;
 
   const testing::VtModel& Vt() const { return vt_; }
+  // Answers of the model's are held back still (answerDelay).
+  bool AnswersHeld() const { return !answersHeld_.empty(); }
   // Everything the program wrote to the terminal so far.
   const std::string& Written() const { return written_; }
   std::string OutputFile() const;  // output File: what it holds
@@ -91,7 +103,11 @@ class PtySession {
 
  private:
   bool ReadTerminal(std::chrono::milliseconds wait);
+  void SendAnswers();
   std::string directory_;
+  std::chrono::milliseconds answerDelay_{0};
+  std::string answersHeld_;  // the model's answers, to go to the program once due
+  std::chrono::steady_clock::time_point answersDue_{};
   int master_ = -1;
   int heldSlave_ = -1;
   pid_t pid_ = -1;
@@ -103,9 +119,14 @@ class PtySession {
 };
 
 // What differs, after the run, from the terminal the program found: the cursor hidden or in
-// another style, the pen not the terminal's own colours, a scroll region set, sequences the
-// model does not know. Empty when the terminal is as it was.
-std::string HandBackFaults(const testing::VtModel& vt);
+// another style than userStyle, the pen or a cell not in the terminal's own colours, a scroll
+// region set, the alternate screen or a window title left pushed, sequences the model does not
+// know. Empty when the terminal is as it was.
+std::string HandBackFaults(const testing::VtModel& vt, int userStyle = 0);
+
+// The rows of the model's screen, trailing blanks removed, down to its last row that is not
+// empty.
+std::vector<std::string> ShownRows(const testing::VtModel& vt);
 
 // The settings of a terminal descriptor, as stty -g prints them.
 std::string SettingsText(const termios& settings);

@@ -127,15 +127,20 @@ Running Spawn(const RunOptions& options) {
   for (std::string& word : words)
     argv.push_back(word.data());
   argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : options.environment)
-    envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-
   // The terminal, held open on both sides here, so that its master never finds it hung up
   // while the program's last bytes are still on the way.
   const bool withTerminal =
       options.controllingTerminal || options.outputKind == OutputKind::Terminal;
+  // A terminal is an xterm unless the test names its type.
+  std::vector<std::string> environment = options.environment;
+  const bool namesTerm =
+      std::any_of(environment.begin(), environment.end(),
+                  [](const std::string& entry) { return entry.rfind("TERM=", 0) == 0; });
+  if (withTerminal && !namesTerm) environment.push_back("TERM=xterm");
+  std::vector<char*> envp;
+  for (const std::string& entry : environment)
+    envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   std::string slaveName;
   if (withTerminal) {
     running.master = OpenTerminal(slaveName);

@@ -36,7 +36,9 @@ struct RunOptions {
   // sent is collected as with OutputKind::Terminal).
   bool controllingTerminal = false;
   OutputKind outputKind = OutputKind::Pipe;
-  std::vector<std::string> environment;  // replaces the environment entirely
+  // Replaces the environment entirely; with a terminal, TERM=xterm joins it unless it names a
+  // TERM.
+  std::vector<std::string> environment;
   // Standard error goes to a file whose bytes the result holds (else it is the test's own).
   std::chrono::seconds timeout{20};
 };

@@ -89,12 +89,12 @@ TEST(ScreenTest, EveryWaitPointShowsTheDrillsScreen) {
   ASSERT_TRUE(ScreenIs(tmux, {"", "ESCRITORIO?"}));
   for (int pair = 2; pair < 20; ++pair)
     Answer(tmux, kRightAnswers[pair]);
-  // After the last pair: 38 of 40 points.
-  ASSERT_TRUE(ScreenIs(tmux, {"", "YOUR SCORE IS  95 %"}));
+  // After the last pair, 38 of 40 points: the terminal is handed back as found, and the last
+  // screen's words stay, the cursor visible below them.
   EXPECT_EQ(tmux.WaitForExit(), 0);
-  // The terminal is handed back as found, the cursor visible below the score.
+  ASSERT_TRUE(ScreenIs(tmux, {"YOUR SCORE IS  95 %"}));
   EXPECT_EQ(tmux.SettingsAfter(), tmux.SettingsBefore());
-  EXPECT_TRUE(tmux.WaitForCursor(0, 2, true));
+  EXPECT_TRUE(tmux.WaitForCursor(0, 1, true));
 }
 
 TEST(ScreenTest, CtrlTShowsAndHidesTheKeyNumbers) {

@@ -23,25 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kPollInterval{30};
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 std::string Trim(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r')) {
     text.pop_back();
@@ -66,18 +47,58 @@ std::string Escaped(const std::string& bytes) {
 
 }  // namespace
 
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string WithoutDefaultColours(const std::string& row) {
+  std::string text;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const std::size_t end = row[i] == '\x1b' ? row.find('m', i) : std::string::npos;
+    if (end != std::string::npos) {
+      const std::string parameters = row.substr(i + 2, end - i - 2);
+      std::string rest = parameters;
+      for (const char* plain : {"39", "49", "0"}) {
+        for (std::size_t at; (at = rest.find(plain)) != std::string::npos;)
+          rest.erase(at, std::string(plain).size());
+      }
+      if (rest.find_first_not_of(';') == std::string::npos) {
+        i = end;
+        continue;
+      }
+    }
+    text += row[i];
+  }
+  return text;
+}
+
 TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
   char pattern[] = "/tmp/lexdrill-tmux-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   directory_ = pattern;
   socket_ = directory_ + "/socket";
   const std::string d = directory_;
-  const std::string wrapper = "cd " + Quote(d) +
+  const std::string wrapper = "cd " + ShellQuoted(d) +
                               "; exec 2>stderr; stty -g > before; echo $$ > shell; " + command +
                               "; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " +
                               d + "/status.tmp " + d + "/status; exec sleep 600";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-       " " + Quote("exec sh -c " + Quote(wrapper)));
+       " " + ShellQuoted("exec sh -c " + ShellQuoted(wrapper)));
   Tmux("set-option -g status off");
   // The session starts at the requested size; the window follows it.
   Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
@@ -89,12 +110,12 @@ TmuxSession::TmuxSession(InteractiveShell, int columns, int rows) {
   directory_ = pattern;
   socket_ = directory_ + "/socket";
   const std::string binaries = BinaryPath("");
-  const std::string shell = "cd " + Quote(directory_) +
+  const std::string shell = "cd " + ShellQuoted(directory_) +
                             "; echo $$ > shell; exec env PS1='$ ' HISTFILE=/dev/null "
                             "LANG=C.UTF-8 PATH=" +
-                            Quote(binaries) + ":\"$PATH\" bash --norc --noprofile -i";
+                            ShellQuoted(binaries) + ":\"$PATH\" bash --norc --noprofile -i";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-       " " + Quote("exec sh -c " + Quote(shell)));
+       " " + ShellQuoted("exec sh -c " + ShellQuoted(shell)));
   Tmux("set-option -g status off");
   Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
   TypeLine("set -b");
@@ -109,13 +130,12 @@ TmuxSession::~TmuxSession() {
     ADD_FAILURE() << "standard error of the session:\n" << errors;
   }
   Tmux("kill-server");
-  const std::string cleanup = "rm -rf " + Quote(directory_);
+  const std::string cleanup = "rm -rf " + ShellQuoted(directory_);
   if (std::system(cleanup.c_str()) != 0) {
   }
 }
 
-std::string TmuxSession::Tmux(const std::string& arguments) {
-  const std::string command = "tmux -S " + Quote(socket_) + " " + arguments + " 2>/dev/null";
+std::string CommandOutput(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {};
   std::string output;
@@ -127,15 +147,19 @@ std::string TmuxSession::Tmux(const std::string& arguments) {
   return output;
 }
 
+std::string TmuxSession::Tmux(const std::string& arguments) {
+  return CommandOutput("tmux -S " + ShellQuoted(socket_) + " " + arguments + " 2>/dev/null");
+}
+
 void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
   std::string arguments = "send-keys";
   for (const std::string& key : keys)
-    arguments += " " + Quote(key);
+    arguments += " " + ShellQuoted(key);
   Tmux(arguments);
 }
 
 void TmuxSession::SendText(const std::string& text) {
-  Tmux("send-keys -l " + Quote(text));
+  Tmux("send-keys -l " + ShellQuoted(text));
 }
 
 void TmuxSession::SendBytes(const std::string& bytes) {
@@ -151,6 +175,10 @@ void TmuxSession::SendBytes(const std::string& bytes) {
 void TmuxSession::TypeLine(const std::string& commandLine) {
   SendText(commandLine);
   SendKeys({"Enter"});
+}
+
+void TmuxSession::SetOption(const std::string& name, const std::string& value) {
+  Tmux("set-option -g " + ShellQuoted(name) + " " + ShellQuoted(value));
 }
 
 void TmuxSession::Resize(int columns, int rows) {
@@ -175,6 +203,51 @@ std::vector<std::string> TmuxSession::ScreenWithAttributes() {
   return rows;
 }
 
+std::vector<std::string> TmuxSession::CellColours() {
+  // capture-pane -e gives an attribute where it changes, also from one row to the next; -N
+  // keeps the blanks written at a row's end.
+  std::vector<std::string> rows;
+  std::istringstream lines(Tmux("capture-pane -p -e -N"));
+  int foreground = -1;
+  int background = -1;
+  for (std::string line; std::getline(lines, line);) {
+    std::string row;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(line[i]);
+      if (byte == 0x1B && i + 1 < line.size() && line[i + 1] == '[') {
+        const std::size_t end = line.find('m', i);
+        if (end == std::string::npos) break;
+        std::istringstream parameters(line.substr(i + 2, end - i - 2));
+        for (std::string field; std::getline(parameters, field, ';');) {
+          const int value = field.empty() ? 0 : std::stoi(field);
+          if (value == 0) {
+            foreground = background = -1;
+          } else if (value >= 30 && value <= 37) {
+            foreground = value - 30;
+          } else if (value >= 40 && value <= 47) {
+            background = value - 40;
+          } else if (value == 39) {
+            foreground = -1;
+          } else if (value == 49) {
+            background = -1;
+          } else if (value == 38 || value == 48) {
+            (value == 38 ? foreground : background) = 100;  // any colour of the larger sets
+            std::getline(parameters, field, ';');
+            if (field == "5") std::getline(parameters, field, ';');
+          }
+        }
+        i = end;
+      } else if ((byte & 0xC0) != 0x80) {  // a character's first byte: one cell
+        row += foreground == -1 && background == -1 ? 'd'
+               : foreground == 7 && background == 0 ? 'g'
+                                                    : 'o';
+      }
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 std::pair<int, int> TmuxSession::ScrollRegion() {
   std::istringstream fields(
       Tmux("display-message -p '#{scroll_region_upper} #{scroll_region_lower}'"));
@@ -194,14 +267,14 @@ CursorState TmuxSession::Cursor() {
 
 int TmuxSession::ProgramPid() {
   // The wrapper shell's child is the drill.
-  const std::string shell = Trim(ReadFile(directory_ + "/shell"));
+  const std::string shell = Trim(ReadWholeFile(directory_ + "/shell"));
   if (shell.empty()) return -1;
   const int parent = std::stoi(shell);
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     // /proc/<pid>/stat: pid (comm) state ppid ...; comm may hold blanks, so start after ')'.
-    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const std::string stat = ReadWholeFile(entry.path().string() + "/stat");
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream fields(stat.substr(close + 1));
@@ -215,20 +288,40 @@ int TmuxSession::ProgramPid() {
 
 char ProcessState(int pid) {
   // /proc/<pid>/stat: pid (comm) state ...; comm may hold blanks, so start after ')'.
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = stat.rfind(')');
   if (close == std::string::npos || close + 2 >= stat.size()) return 0;
   return stat[close + 2];
 }
 
-std::string TmuxSession::DescribeScreen() {
-  std::string text = "screen:\n";
+std::string NumberedRows(const std::string& heading, const std::vector<std::string>& rows) {
+  std::string text = heading + ":\n";
   int number = 1;
-  for (const std::string& row : Screen()) {
+  for (const std::string& row : rows) {
     char label[16];
     std::snprintf(label, sizeof label, "%2d|", number++);
     text += label + row + "\n";
   }
+  return text;
+}
+
+bool PollScreen(const std::function<std::vector<std::string>()>& read,
+                const std::function<bool(const std::vector<std::string>&)>& condition,
+                const std::string& what, std::chrono::milliseconds timeout,
+                const std::function<std::string()>& describe) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition(read())) return true;
+    if (Clock::now() > deadline) {
+      std::fprintf(stderr, "timed out waiting for %s\n%s", what.c_str(), describe().c_str());
+      return false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+std::string TmuxSession::DescribeScreen() {
+  std::string text = NumberedRows("screen", Screen());
   const CursorState cursor = Cursor();
   text += "cursor " + std::to_string(cursor.x) + "," + std::to_string(cursor.y) +
           (cursor.visible ? " visible" : " hidden") + "\n";
@@ -237,15 +330,8 @@ std::string TmuxSession::DescribeScreen() {
 
 bool TmuxSession::WaitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
                           const std::string& what, std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  for (;;) {
-    if (condition(Screen())) return true;
-    if (Clock::now() > deadline) {
-      std::fprintf(stderr, "timed out waiting for %s\n%s", what.c_str(), DescribeScreen().c_str());
-      return false;
-    }
-    std::this_thread::sleep_for(kPollInterval);
-  }
+  return PollScreen([this] { return Screen(); }, condition, what, timeout,
+                    [this] { return DescribeScreen(); });
 }
 
 bool TmuxSession::WaitForRow(int row, const std::string& text) {
@@ -273,7 +359,7 @@ bool TmuxSession::WaitForCursor(int x, int y, bool visible) {
 int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
-    const std::string status = Trim(ReadFile(directory_ + "/status"));
+    const std::string status = Trim(ReadWholeFile(directory_ + "/status"));
     if (!status.empty()) return std::stoi(status);
     if (Clock::now() > deadline) {
       std::fprintf(stderr, "timed out waiting for the program to end\n%s",
@@ -285,7 +371,7 @@ int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
 }
 
 std::string TmuxSession::Contents(const std::string& name) const {
-  return ReadFile(PathOf(name));
+  return ReadWholeFile(PathOf(name));
 }
 
 bool TmuxSession::WaitForContents(const std::string& name, const std::string& bytes) {
@@ -304,7 +390,7 @@ bool TmuxSession::WaitForContents(const std::string& name, const std::string& by
 
 std::string TmuxSession::SettingsNow() {
   const std::string tty = Trim(Tmux("display-message -p '#{pane_tty}'"));
-  FILE* pipe = popen(("stty -g < " + Quote(tty)).c_str(), "r");
+  FILE* pipe = popen(("stty -g < " + ShellQuoted(tty)).c_str(), "r");
   if (pipe == nullptr) return {};
   char buffer[1024] = {};
   const std::size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
@@ -312,8 +398,7 @@ std::string TmuxSession::SettingsNow() {
   return Trim(std::string(buffer, n));
 }
 
-int TmuxSession::PendingInput() {
-  const std::string tty = Trim(Tmux("display-message -p '#{pane_tty}'"));
+int PendingInputOf(const std::string& tty) {
   const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   int pending = -1;
@@ -322,11 +407,15 @@ int TmuxSession::PendingInput() {
   return pending;
 }
 
+int TmuxSession::PendingInput() {
+  return PendingInputOf(Trim(Tmux("display-message -p '#{pane_tty}'")));
+}
+
 std::string TmuxSession::SettingsBefore() {
-  return Trim(ReadFile(directory_ + "/before"));
+  return Trim(ReadWholeFile(directory_ + "/before"));
 }
 std::string TmuxSession::SettingsAfter() {
-  return Trim(ReadFile(directory_ + "/after"));
+  return Trim(ReadWholeFile(directory_ + "/after"));
 }
 
 }  // namespace lexdrill::e2e

@@ -38,12 +38,17 @@ class TmuxSession {
   void SendText(const std::string& text);    // literal text
   void SendBytes(const std::string& bytes);  // raw bytes (send-keys -H)
   void Resize(int columns, int rows);
+  void SetOption(const std::string& name, const std::string& value);  // set-option -g
 
   void TypeLine(const std::string& commandLine);  // literal text, then Enter
 
   std::vector<std::string> Screen();  // every row, trailing blanks removed
   // Every row with its attributes as SGR sequences (capture-pane -e).
   std::vector<std::string> ScreenWithAttributes();
+  // The colours of every cell written, a letter each, row by row: 'd' the terminal's own
+  // colours, 'g' light grey on black (SGR 37 and 40), 'o' any other. A row ends where tmux
+  // keeps nothing written: cells only ever erased are left out.
+  std::vector<std::string> CellColours();
   // The scroll region, 0-based rows top and bottom.
   std::pair<int, int> ScrollRegion();
   CursorState Cursor();
@@ -85,6 +90,33 @@ class TmuxSession {
   std::string socket_;
   bool acceptShellNotices_ = false;
 };
+
+// The rows numbered, one a line, under a heading: for failure messages.
+std::string NumberedRows(const std::string& heading, const std::vector<std::string>& rows);
+
+// Reads a screen until condition holds of it, every 30 ms; false after the timeout, with the
+// screen as describe gives it printed as the reason.
+bool PollScreen(const std::function<std::vector<std::string>()>& read,
+                const std::function<bool(const std::vector<std::string>&)>& condition,
+                const std::string& what, std::chrono::milliseconds timeout,
+                const std::function<std::string()>& describe);
+
+// How many typed bytes wait unread in the input queue of a terminal (its path); -1 when it
+// cannot be opened.
+int PendingInputOf(const std::string& tty);
+
+// What a command run by sh writes to its standard output.
+std::string CommandOutput(const std::string& command);
+
+// The whole of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
+// Text in single quotes for sh, the quotes in it escaped.
+std::string ShellQuoted(const std::string& text);
+
+// A row from capture-pane -e without the sequences that only give the terminal's own colours
+// back (SGR 0, 39 and 49); any other attribute stays in it.
+std::string WithoutDefaultColours(const std::string& row);
 
 // The state letter of a process (/proc/<pid>/stat: R, S, T for stopped...), or 0 when it is
 // gone.

@@ -109,9 +109,9 @@ TEST(FrameHandover, KeyLineTabStops) {
   }
 }
 
-// The last answer, the cleared screen with the score, and the end. The hand-back draws the
-// last frame and gives the terminal back in one: the cursor, shown while the editor waited,
-// is neither hidden nor shown again.
+// The last answer, the cleared screen with the score, and the end. The hand-back writes the
+// last screen's words from the grid, with nothing owed drawn first; the cursor, shown while the
+// editor waited, is neither hidden nor shown again.
 TEST(FrameHandover, TheScoreAndTheEndShowTheCursorOnce) {
   // The last question asked and answered, then the score.
   const auto answerAndScore = [](EditRig& edit) {
@@ -131,16 +131,18 @@ TEST(FrameHandover, TheScoreAndTheEndShowTheCursorOnce) {
   };
   const auto handBack = [](EditRig& edit) {
     ScreenRestore(edit.rig.screen);
-    std::string bytes = edit.rig.Frame();
+    std::string bytes;
     HandBackTerminal(edit.rig.screen, edit.rig.shown, bytes);
-    Feed(edit.rig.vt, bytes.substr(edit.rig.frames.back().size()));
+    Feed(edit.rig.vt, bytes);
     VtModel& vt = edit.rig.vt;
     EXPECT_TRUE(vt.unknown.empty());
-    EXPECT_EQ(VtRowText(vt, 2).substr(0, 21), "YOUR SCORE IS  100 % ");
+    // The terminal has no alternate screen: the words stand on the erased screen.
+    EXPECT_EQ(VtRowText(vt, 1).substr(0, 21), "YOUR SCORE IS  100 % ");
+    EXPECT_EQ(VtRowText(vt, 2), std::string(kWideColumns, ' '));
     EXPECT_TRUE(vt.cursorVisible);
     EXPECT_EQ(vt.cursorStyle, 0);
     EXPECT_EQ(vt.pen, VtCell{});
-    EXPECT_EQ(vt.cursorRow, 3);
+    EXPECT_EQ(vt.cursorRow, 2);
     EXPECT_EQ(vt.cursorColumn, 1);
     return bytes;
   };
@@ -150,10 +152,11 @@ TEST(FrameHandover, TheScoreAndTheEndShowTheCursorOnce) {
       EditRig edit(tty, "");
       answerAndScore(edit);
       const std::string bytes = handBack(edit);
-      EXPECT_LE(bytes.size(), tty.known ? 31u : 32u) << ::testing::PrintToString(bytes);
+      // ESC[0m ESC[H ESC[2J, the words and their line end, ESC[0 q.
+      EXPECT_LE(bytes.size(), tty.known ? 37u : 38u) << ::testing::PrintToString(bytes);
       EXPECT_EQ(Occurrences(bytes, "\x1b[?25"), 0u);
     }
-    // A frame drawn first with the cursor hidden, as when the end draws what is owed before
+    // A frame drawn first with the cursor hidden, as a fatal error's report goes out before
     // the hand-back: the cursor is hidden once and shown once.
     EditRig edit(tty, "");
     answerAndScore(edit);
@@ -165,55 +168,152 @@ TEST(FrameHandover, TheScoreAndTheEndShowTheCursorOnce) {
   }
 }
 
-TEST(FrameHandover, HandBackLeavesTheCursorVisibleWhereOutputEnded) {
+// What a shell showed before the drill: its lines, and the cursor on the row after them.
+const std::vector<std::string> kShellLines = {"$ echo shell text", "shell text", "$ lexdrill"};
+
+// The drill's last screen after a Break, with the closing prompt answered: a title, an empty
+// row, the question with the typed text and "*Break*", the prompt; the cursor below it.
+void DrawLastScreen(TextScreen& screen) {
+  ClearTextWindow(screen);
+  PutRun(screen, "I SPELL IN SPANISH YOU SPELL IN ENGLISH\r\rDIEZ Y OCHO? eigh*Break*\r");
+  PutRun(screen, "Press any key to return to system\r");
+}
+
+// A terminal of each kind, the drill drawn on it and ended: by its own end, or by a signal's
+// hand-back kept ready after a frame that was cut short. Every cell is in the terminal's own
+// colours again; where the terminal keeps an alternate screen the shell's lines come back,
+// and the last screen's words follow them, else the words stand alone; the shell's prompt goes
+// on the row after the words, with the user's cursor style.
+TEST(FrameHandover, TheTerminalComesBackInItsOwnColoursWithTheLastWords) {
   struct Case {
-    int row;
-    int column;
-    int terminalRow;
-    int terminalColumn;
+    const char* name;
+    bool alternateScreen;  // the terminal's description has one
+    VtAlternateScreen model;
+    bool eraseInPen;
+    bool colours;
   };
   const std::vector<Case> cases = {
-      {10, 5, 10, 5},   // where the output ended
-      {10, 81, 11, 1},  // PendingWrap: the next row starts
-      {25, 81, 25, 1},  // no row below the grid: stays on its last row
+      {"xterm", true, VtAlternateScreen::Kept, true, true},
+      {"tmux", true, VtAlternateScreen::Kept, false, true},
+      {"GNU screen, altscreen off", true, VtAlternateScreen::Ignored, false, true},
+      {"the Linux console", false, VtAlternateScreen::Absent, true, true},
+      {"NO_COLOR", true, VtAlternateScreen::Kept, true, false},
   };
+  const std::vector<std::string> words = {"I SPELL IN SPANISH YOU SPELL IN ENGLISH", "",
+                                          "DIEZ Y OCHO? eigh*Break*",
+                                          "Press any key to return to system"};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.row * 100 + c.column);
-    Rig rig = AskedRig("Bye");
-    HideCursor(rig.screen);
-    MoveCursorTo(rig.screen, c.row, c.column);
-    rig.Frame();
-    std::string out;
-    HandBackTerminal(rig.screen, rig.shown, out);
-    Feed(rig.vt, out);
-    EXPECT_EQ(out.substr(0, 4), "\x1b[0m");
-    EXPECT_EQ(out.substr(out.size() - 11), "\x1b[0 q\x1b[?25h");
-    EXPECT_TRUE(rig.vt.unknown.empty());
-    EXPECT_TRUE(rig.vt.cursorVisible);
-    EXPECT_EQ(rig.vt.cursorStyle, 0);
-    EXPECT_EQ(rig.vt.pen, VtCell{});
-    EXPECT_EQ(rig.vt.cursorRow, c.terminalRow);
-    EXPECT_EQ(rig.vt.cursorColumn, c.terminalColumn);
-
-    // The form kept ready for a signal handler gives the same terminal from anywhere: a frame
-    // cut short inside a scroll region, with other colours and the cursor elsewhere.
-    Rig cut = AskedRig("Bye");
-    HideCursor(cut.screen);
-    MoveCursorTo(cut.screen, c.row, c.column);
-    cut.Frame();
-    std::string fromSignal;
-    AppendHandBack(cut.screen, cut.shown, HandBackForm::FromSignal, fromSignal);
-    Feed(cut.vt, "\x1b[3;20r\x1b[1;33;44m\x1b[7;7H\x1b[1 q");
-    Feed(cut.vt, fromSignal);
-    EXPECT_TRUE(cut.vt.unknown.empty());
-    EXPECT_TRUE(cut.vt.cursorVisible);
-    EXPECT_EQ(cut.vt.cursorStyle, 0);
-    EXPECT_EQ(cut.vt.pen, VtCell{});
-    EXPECT_EQ(cut.vt.scrollTop, 1);
-    EXPECT_EQ(cut.vt.scrollBottom, kStandardRows);
-    EXPECT_EQ(cut.vt.cursorRow, c.terminalRow);
-    EXPECT_EQ(cut.vt.cursorColumn, c.terminalColumn);
+    for (const HandBackForm form : {HandBackForm::Normal, HandBackForm::FromSignal}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (form == HandBackForm::Normal ? ", its own end" : ", a signal"));
+      VtModel vt = MakeVtModel(kStandardRows, kWideColumns);
+      vt.alternateScreen = c.model;
+      vt.backColourErase = c.eraseInPen;
+      for (const std::string& line : kShellLines)
+        Feed(vt, line + "\r\n");
+      TextScreen screen;
+      ScreenSetup(screen, kStandardScreen, 1, 1);
+      ShownScreen shown;
+      shown.terminal.eraseInPen = c.eraseInPen || !c.colours;
+      shown.terminal.colours = c.colours;
+      if (c.alternateScreen) {
+        shown.terminal.enterAlternateScreen = "\x1b[?1049h\x1b[22;0;0t";
+        shown.terminal.leaveAlternateScreen = "\x1b[?1049l\x1b[23;0;0t";
+      }
+      shown.userCursorStyle = 2;
+      std::string out;
+      TakeOverTerminal(screen, shown, kStandardScreen, true, out);
+      Feed(vt, out);
+      DrawLastScreen(screen);
+      ShowCursor(screen, CursorShape::Overwrite);
+      out.clear();
+      RenderFrame(screen, shown, out);
+      Feed(vt, out);
+      if (c.colours) {
+        EXPECT_EQ(VtCellAt(vt, 2, 1), (VtCell{U' ', 7, 0, false, false})) << "grey on black";
+      }
+      out.clear();
+      if (form == HandBackForm::Normal) {
+        ScreenRestore(screen);
+        HandBackTerminal(screen, shown, out);
+      } else {
+        AppendHandBack(screen, shown, HandBackForm::FromSignal, out);
+        Feed(vt, "\x1b[3;20r\x1b[1;33;44m\x1b[7;7H\x1b[1 q");  // a frame cut short
+      }
+      Feed(vt, out);
+      EXPECT_TRUE(vt.unknown.empty()) << ::testing::PrintToString(vt.unknown);
+      std::vector<std::string> expected;
+      if (c.model == VtAlternateScreen::Kept) expected = kShellLines;
+      expected.insert(expected.end(), words.begin(), words.end());
+      for (int row = 1; row <= vt.rows; ++row) {
+        std::string text = VtRowText(vt, row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        const std::size_t at = static_cast<std::size_t>(row - 1);
+        EXPECT_EQ(text, at < expected.size() ? expected[at] : "") << "row " << row;
+        for (int column = 1; column <= vt.columns; ++column) {
+          const VtCell& cell = VtCellAt(vt, row, column);
+          ASSERT_EQ(cell.foreground, kVtDefaultColour) << row << "," << column;
+          ASSERT_EQ(cell.background, kVtDefaultColour) << row << "," << column;
+        }
+      }
+      EXPECT_EQ(vt.cursorRow, static_cast<int>(expected.size()) + 1);
+      EXPECT_EQ(vt.cursorColumn, 1);
+      EXPECT_FALSE(vt.onAlternateScreen);
+      EXPECT_EQ(vt.titlesSaved, 0);
+      EXPECT_EQ(vt.pen, VtCell{});
+      EXPECT_TRUE(vt.cursorVisible);
+      EXPECT_EQ(vt.cursorStyle, 2);
+      EXPECT_EQ(vt.scrollTop, 1);
+      EXPECT_EQ(vt.scrollBottom, kStandardRows);
+    }
   }
+}
+
+// A stop hands the terminal back as the end does; the continue enters the run's own screen
+// again and draws it whole; the end then gives back the shell's screen with what the stop left
+// on it.
+TEST(FrameHandover, AStopAndAContinueGiveTheScreenBackAndTakeItAgain) {
+  VtModel vt = MakeVtModel(kStandardRows, kWideColumns);
+  for (const std::string& line : kShellLines)
+    Feed(vt, line + "\r\n");
+  Rig rig(kStandardScreen);
+  rig.vt = vt;
+  rig.shown = ShownScreen{};
+  rig.shown.terminal.enterAlternateScreen = "\x1b[?1049h";
+  rig.shown.terminal.leaveAlternateScreen = "\x1b[?1049l";
+  std::string out;
+  TakeOverTerminal(rig.screen, rig.shown, kStandardScreen, true, out);
+  Feed(rig.vt, out);
+  ClearTextWindow(rig.screen);
+  PutRun(rig.screen, "DIEZ Y OCHO? ");
+  ShowCursor(rig.screen, CursorShape::Overwrite);
+  rig.Frame();
+  out.clear();
+  AppendHandBack(rig.screen, rig.shown, HandBackForm::FromSignal, out);
+  Feed(rig.vt, out);
+  EXPECT_EQ(VtRowText(rig.vt, 4).substr(0, 12), "DIEZ Y OCHO?");
+  Feed(rig.vt, "[1]+  Stopped\r\n$ fg\r\n");
+  // Continued: the record forgotten, the run's own screen to be entered again.
+  InvalidateShown(rig.shown, kStandardScreen);
+  rig.shown.ownScreen = false;
+  PutRun(rig.screen, "eigh");
+  rig.Frame();
+  EXPECT_TRUE(rig.vt.onAlternateScreen);
+  ExpectShowsGrid(rig);
+  out.clear();
+  ScreenRestore(rig.screen);
+  HandBackTerminal(rig.screen, rig.shown, out);
+  Feed(rig.vt, out);
+  const std::vector<std::string> expected = {"$ echo shell text", "shell text",    "$ lexdrill",
+                                             "DIEZ Y OCHO?",      "[1]+  Stopped", "$ fg",
+                                             "DIEZ Y OCHO? eigh"};
+  for (std::size_t row = 0; row < expected.size(); ++row) {
+    std::string text = VtRowText(rig.vt, static_cast<int>(row) + 1);
+    text.erase(text.find_last_not_of(' ') + 1);
+    EXPECT_EQ(text, expected[row]);
+  }
+  EXPECT_FALSE(rig.vt.onAlternateScreen);
+  EXPECT_TRUE(rig.vt.unknown.empty());
 }
 
 }  // namespace

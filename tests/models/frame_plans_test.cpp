@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include "models/edit_session.h"
 #include "models/key_code.h"
 #include "models/screen_frame.h"
+#include "models/terminal_traits.h"
 #include "models/text_screen.h"
 #include "models/vt_sequences.h"
 #include "platform/screen_size.h"
@@ -167,7 +169,23 @@ struct TerminalCase {
   platform::ScreenSize size;
   bool utf8;
   Tty tty;
+  TerminalTraits terminal = {};
+  std::optional<bool> backColourErase = {};  // the model's, where it differs from the traits'
 };
+
+// A terminal whose erase fills with its own colours, as GNU screen's does.
+TerminalTraits OwnColourErase() {
+  TerminalTraits terminal;
+  terminal.eraseInPen = false;
+  return terminal;
+}
+
+// NO_COLOR: the terminal's own colours; every erase gives them, with back-colour erase or not.
+TerminalTraits NoColours() {
+  TerminalTraits terminal;
+  terminal.colours = false;
+  return terminal;
+}
 
 void PrintTo(const TerminalCase& c, std::ostream* os) {
   *os << c.name;
@@ -177,7 +195,7 @@ class FrameSession : public ::testing::TestWithParam<TerminalCase> {};
 
 TEST_P(FrameSession, TerminalShowsTheGridAfterEveryFrame) {
   const Tty tty = GetParam().tty;
-  Rig rig(GetParam().size, GetParam().utf8, tty);
+  Rig rig(GetParam().size, GetParam().utf8, tty, GetParam().terminal, GetParam().backColourErase);
   for (const Step& step : Session()) {
     SCOPED_TRACE(step.name);
     step.change(rig.screen);
@@ -196,7 +214,8 @@ TEST_P(FrameSession, TerminalShowsTheGridAfterEveryFrame) {
 // Changes of every kind at random, a frame after each: whatever plans the frames take, the
 // terminal shows the grid.
 TEST_P(FrameSession, RandomChangesKeepTheTerminalShowingTheGrid) {
-  Rig rig(GetParam().size, GetParam().utf8, GetParam().tty);
+  Rig rig(GetParam().size, GetParam().utf8, GetParam().tty, GetParam().terminal,
+          GetParam().backColourErase);
   TextScreen& screen = rig.screen;
   EditSession session;
   BeginLine(session, screen, true, true);
@@ -263,7 +282,17 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"LargerLineFeedAsCrLf", kLargerTerminal, true, kReturns},
         TerminalCase{"LargerLineFeedAsCrLfKnown", kLargerTerminal, true, kReturnsKnown},
         TerminalCase{"TabsExpanded", kStandardScreen, true, {false, false, true}},
-        TerminalCase{"TabsExpandedLineFeedKnown", kStandardScreen, true, {true, true, true}}),
+        TerminalCase{"TabsExpandedLineFeedKnown", kStandardScreen, true, {true, true, true}},
+        TerminalCase{"OwnColourErase", kStandardScreen, true, {}, OwnColourErase()},
+        TerminalCase{"LargerOwnColourErase", kLargerTerminal, true, {}, OwnColourErase()},
+        TerminalCase{"SmallerOwnColourErase", kSmallerTerminal, true, {}, OwnColourErase()},
+        TerminalCase{"OwnColourEraseTabsExpanded",
+                     kStandardScreen,
+                     true,
+                     {true, true, true},
+                     OwnColourErase()},
+        TerminalCase{"NoColours", kStandardScreen, true, {}, NoColours()},
+        TerminalCase{"NoColoursOwnColourErase", kStandardScreen, true, {}, NoColours(), false}),
     [](const ::testing::TestParamInfo<TerminalCase>& test) { return test.param.name; });
 
 TEST(FramePlans, ClearAndAShortQuestionCostFewBytesBeyondTheText) {
@@ -391,7 +420,9 @@ TEST(FramePlans, TheLinuxConsoleGetsItsOwnCursorSizes) {
   EXPECT_EQ(vt::CursorDialectFor("screen"), vt::CursorDialect::Decscusr);
   EXPECT_EQ(vt::CursorDialectFor(nullptr), vt::CursorDialect::Decscusr);
 
-  Rig rig(kStandardScreen, true, {}, vt::CursorDialect::LinuxConsole);
+  TerminalTraits console;
+  console.dialect = vt::CursorDialect::LinuxConsole;
+  Rig rig(kStandardScreen, true, {}, console);
   PutRun(rig.screen, "Word? ");
   struct Case {
     CursorShape shape;

@@ -391,5 +391,70 @@ TEST(KeyDecoderTest, FullBufferTakesNoMoreBytes) {
   EXPECT_EQ(keys, std::vector<KeyCode>(decoder.pending.size(), Char('a')));
 }
 
+// The terminal's answers to the queries sent at the take-over, among typed keys: taken out in
+// whatever pieces they come, never keys; the device attributes end them.
+TEST(KeyDecoderTest, AnswersAreTakenOutOfTheKeys) {
+  struct AnswerCase {
+    const char* name;
+    std::string_view bytes;
+    std::vector<KeyCode> keys;
+    std::optional<int> style;
+    bool complete;
+  };
+  const std::vector<AnswerCase> cases = {
+      {"style and attributes", "\x1bP1$r2 q\x1b\\\x1b[?64;1;2c", {}, 2, true},
+      {"keys before, between and after",
+       "ab\x1bP1$r4 q\x1b\\c\x1b[?1;2cd\x1b[A",
+       {Char('a'), Char('b'), Char('c'), Char('d'), kUp},
+       4,
+       true},
+      {"the validity digit either way round", "\x1bP0$r1 q\x1b\\\x1b[?6c", {}, 1, true},
+      {"a request the terminal did not take", "\x1bP0$r\x1b\\\x1b[?62c", {}, std::nullopt, true},
+      {"attributes only", "x\x1b[?62;22c", {Char('x')}, std::nullopt, true},
+      {"no answer yet", "x\x1b[B", {Char('x'), kDown}, std::nullopt, false},
+      // A string of another kind is the terminal's too.
+      {"another string", "\x1bP>|xterm(379)\x1b\\y", {Char('y')}, std::nullopt, false},
+      // Another sequence with a private parameter is no answer: an unknown key.
+      {"not the attributes", "\x1b[?25h", {kUnknown}, std::nullopt, false},
+  };
+  for (const AnswerCase& c : cases) {
+    for (const bool oneByOne : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (oneByOne ? ", one byte at a time" : ""));
+      KeyDecoder decoder;
+      decoder.answers.expected = true;
+      std::vector<std::string_view> pieces{c.bytes};
+      if (oneByOne) {
+        pieces.clear();
+        for (std::size_t i = 0; i < c.bytes.size(); ++i)
+          pieces.push_back(c.bytes.substr(i, 1));
+      }
+      EXPECT_EQ(KeysOf(decoder, pieces), c.keys);
+      EXPECT_EQ(decoder.answers.cursorStyle, c.style);
+      EXPECT_EQ(decoder.answers.complete, c.complete);
+      EXPECT_EQ(decoder.answers.expected, !c.complete);
+      EXPECT_EQ(decoder.count, 0u);
+    }
+  }
+}
+
+TEST(KeyDecoderTest, AnAnswerCutShortIsDroppedAfterTheWait) {
+  KeyDecoder decoder;
+  decoder.answers.expected = true;
+  EXPECT_EQ(KeysOf(decoder, {"\x1bP1$r2"}), std::vector<KeyCode>{});
+  TimePassed(decoder, kEscapeWait);
+  EXPECT_EQ(NextKey(decoder), std::nullopt);
+  EXPECT_EQ(decoder.count, 0u);
+  EXPECT_EQ(decoder.answers.cursorStyle, std::nullopt);
+  EXPECT_EQ(KeysOf(decoder, {"z"}), std::vector<KeyCode>{Char('z')});
+}
+
+TEST(KeyDecoderTest, WithoutAQueryTheSameBytesAreKeys) {
+  // Alt+P, then the rest typed; the attributes' shape is an unknown key.
+  KeyDecoder decoder;
+  EXPECT_EQ(KeysOf(decoder, {"\x1bPa\x1b[?6c"}),
+            (std::vector<KeyCode>{kUnknown, Char('a'), kUnknown}));
+  EXPECT_EQ(decoder.answers.cursorStyle, std::nullopt);
+}
+
 }  // namespace
 }  // namespace lexdrill

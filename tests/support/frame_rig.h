@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "models/edit_session.h"
 #include "models/key_code.h"
 #include "models/screen_frame.h"
+#include "models/terminal_traits.h"
 #include "models/text_screen.h"
 #include "models/vt_sequences.h"
 #include "platform/screen_size.h"
@@ -80,14 +82,17 @@ struct Rig {
   bool utf8;
   std::vector<std::string> frames;
 
+  // terminal: how the renderer is told the terminal draws; the model erases in the pen's
+  // colours as it says, unless backColourErase says otherwise.
   explicit Rig(platform::ScreenSize size, bool glyphsAsUtf8 = true, Tty tty = {},
-               vt::CursorDialect dialect = vt::CursorDialect::Decscusr)
+               const TerminalTraits& terminal = {}, std::optional<bool> backColourErase = {})
       : vt(MakeVtModel(size.rows, size.columns)), utf8(glyphsAsUtf8) {
     vt.lineFeedReturns = tty.lineFeedReturns;
     vt.tabsExpanded = tty.tabsExpanded;
     vt.ttyColumn = 37;  // whatever the shell's prompt left
+    vt.backColourErase = backColourErase.value_or(terminal.eraseInPen);
     shown.lineFeedReturns = tty.known && tty.lineFeedReturns;
-    shown.dialect = dialect;
+    shown.terminal = terminal;
     ScreenSetup(screen, kStandardScreen, 1, 1);
     FillWithEarlierOutput(vt);
     std::string out;
@@ -105,14 +110,14 @@ struct Rig {
 };
 
 // The colours an attribute byte shows in: the adapter orders its colours blue-green-red, SGR
-// red-green-blue.
-inline VtCell ExpectedCell(ScreenCell cell, bool utf8) {
+// red-green-blue. Without colours, the terminal's own.
+inline VtCell ExpectedCell(ScreenCell cell, bool utf8, bool colours = true) {
   constexpr std::array<int, 8> kSgrColour{0, 4, 2, 6, 1, 5, 3, 7};
   VtCell expected;
   expected.glyph =
       utf8 ? GlyphOf(cell.character) : static_cast<char32_t>(AsciiFallback(cell.character));
-  expected.foreground = kSgrColour[cell.attribute & 7];
-  expected.background = kSgrColour[(cell.attribute >> 4) & 7];
+  expected.foreground = colours ? kSgrColour[cell.attribute & 7] : kVtDefaultColour;
+  expected.background = colours ? kSgrColour[(cell.attribute >> 4) & 7] : kVtDefaultColour;
   expected.bold = (cell.attribute & 0x08) != 0;
   expected.blink = (cell.attribute & 0x80) != 0;
   return expected;
@@ -131,8 +136,9 @@ inline void ExpectShowsGrid(const Rig& rig) {
     const int gridRow = viewTop + row - 1;
     for (int column = 1; column <= vt.columns; ++column) {
       const bool inGrid = gridRow <= screen.geometry.rows && column <= screen.geometry.columns;
-      const VtCell expected =
-          inGrid ? ExpectedCell(CellAt(screen, gridRow, column), rig.utf8) : VtCell{};
+      const VtCell expected = inGrid ? ExpectedCell(CellAt(screen, gridRow, column), rig.utf8,
+                                                    rig.shown.terminal.colours)
+                                     : VtCell{};
       if (VtCellAt(vt, row, column) != expected) {
         ADD_FAILURE() << "terminal row " << row << ", column " << column << "; the row shows\n"
                       << VtRowText(vt, row);

@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace lexdrill::testing {
 namespace {
 
-enum State : int { kGround = 0, kEscape = 1, kCsi = 2 };
+enum State : int { kGround = 0, kEscape = 1, kCsi = 2, kString = 3, kStringEscape = 4 };
 
 VtCell& At(VtModel& vt, int row, int column) {
   return vt.cells[static_cast<std::size_t>((row - 1) * vt.columns + column - 1)];
 }
 
+// A blank as an erase leaves it: in the pen's colours with back-colour erase, else in the
+// terminal's own.
 VtCell Blank(const VtModel& vt) {
+  if (!vt.backColourErase) return VtCell{};
   VtCell cell = vt.pen;
   cell.glyph = U' ';
   cell.bold = false;
@@ -20,7 +24,7 @@ VtCell Blank(const VtModel& vt) {
   return cell;
 }
 
-// Erases in the pen's colours, as terminals with background-colour erase do.
+// Erases as the terminal does: in the pen's colours with back-colour erase.
 void EraseCells(VtModel& vt, int row, int from, int to) {
   for (int c = std::max(from, 1); c <= std::min(to, vt.columns); ++c) {
     At(vt, row, c) = Blank(vt);
@@ -164,14 +168,62 @@ bool SelectGraphicRendition(VtModel& vt, const std::vector<int>& values) {
   return true;
 }
 
+// DECSET and DECRST 1049: the cursor saved and the alternate screen shown, cleared; or the
+// main screen shown again and the cursor put back.
+bool AlternateScreen(VtModel& vt, bool set) {
+  if (vt.alternateScreen == VtAlternateScreen::Absent) return false;
+  if (vt.alternateScreen == VtAlternateScreen::Ignored || set == vt.onAlternateScreen) return true;
+  vt.onAlternateScreen = set;
+  if (set) {
+    vt.saved = {vt.cursorRow, vt.cursorColumn, vt.pendingWrap, vt.pen};
+    std::swap(vt.saved, vt.otherScreenSaved);
+    vt.mainCells = vt.cells;
+    for (int row = 1; row <= vt.rows; ++row)
+      EraseCells(vt, row, 1, vt.columns);
+  } else {
+    std::swap(vt.saved, vt.otherScreenSaved);
+    vt.cells = vt.mainCells;
+    vt.cursorRow = vt.saved.row;
+    vt.cursorColumn = vt.saved.column;
+    vt.pendingWrap = vt.saved.pendingWrap;
+    vt.pen = vt.saved.pen;
+  }
+  return true;
+}
+
 bool PrivateMode(VtModel& vt, const std::vector<int>& values, bool set) {
   if (values.size() != 1) return false;
   if (values[0] == 25) {
     vt.cursorVisible = set;
   } else if (values[0] == 7) {
     vt.autowrap = set;
+  } else if (values[0] == 1049) {
+    return AlternateScreen(vt, set);
   } else {
     return false;
+  }
+  return true;
+}
+
+// XTWINOPS 22 and 23 with 0 ; 0: the window's titles pushed and popped, as xterm's smcup and
+// rmcup do around the alternate screen.
+bool WindowTitles(VtModel& vt, const std::vector<int>& values) {
+  if (values.size() != 3 || values[1] != 0 || values[2] != 0) return false;
+  if (values[0] == 22) {
+    ++vt.titlesSaved;
+  } else if (values[0] == 23) {
+    --vt.titlesSaved;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A control string (the bytes after ESC P, before ESC \): only DECRQSS for the cursor style.
+bool ControlString(VtModel& vt, std::string_view body) {
+  if (body != "$q q") return false;
+  if (vt.answersCursorStyle) {
+    vt.answers += "\x1bP1$r" + std::to_string(vt.cursorStyle) + " q\x1b\\";
   }
   return true;
 }
@@ -198,6 +250,12 @@ bool ControlSequence(VtModel& vt, std::string_view body) {
   }
   const int n = Parameter(values, 0, 1);
   switch (final) {
+    case 'c':  // DA1
+      if (values.size() != 1 || values[0] > 0) return false;
+      if (vt.answersAttributes) vt.answers += "\x1b[?62;22c";
+      return true;
+    case 't':
+      return WindowTitles(vt, values);
     case 'H':
     case 'f':
       vt.cursorRow = std::clamp(n, 1, vt.rows);
@@ -385,6 +443,8 @@ void Interpret(VtModel& vt, unsigned char byte) {
     case kEscape:
       if (byte == '[') {
         vt.state = kCsi;
+      } else if (byte == 'P') {
+        vt.state = kString;
       } else {
         if (!EscapeSequence(vt, c)) Unknown(vt, std::string("\x1b") + c);
         vt.state = kGround;
@@ -399,6 +459,19 @@ void Interpret(VtModel& vt, unsigned char byte) {
         Unknown(vt, "control byte inside \x1b[" + vt.sequence);
         vt.state = kGround;
       }
+      break;
+    case kString:
+      if (byte == 0x1B) {
+        vt.state = kStringEscape;
+      } else {
+        vt.sequence.push_back(c);
+      }
+      break;
+    case kStringEscape:
+      if (byte != '\\' || !ControlString(vt, vt.sequence)) {
+        Unknown(vt, "\x1bP" + vt.sequence + "\x1b" + c);
+      }
+      vt.state = kGround;
       break;
   }
 }

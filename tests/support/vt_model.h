@@ -5,6 +5,12 @@
 // a grid of cells. In front of it sits the tty's output processing, as far as it matters here:
 // LF as CR LF (ONLCR), and tabs expanded into spaces (XTABS) by the tty's own column count.
 //
+// How far it is like a given terminal is set in the record: whether an erase fills with the
+// pen's colours (back-colour erase) or the terminal's own, whether the alternate screen
+// (DECSET 1049) is kept, ignored or not known at all, and whether the terminal answers the
+// requests for its cursor style (DECRQSS) and its device attributes (DA1); the answers wait in
+// `answers` for whoever plays the terminal to send them back.
+//
 // Pure. Whatever it does not interpret is listed in `unknown`, so that tests can insist that
 // nothing else was sent.
 #pragma once
@@ -26,10 +32,25 @@ struct VtCell {
   bool operator==(const VtCell&) const = default;
 };
 
+// What the terminal does with DECSET 1049, the alternate screen: keeps a second screen (xterm,
+// tmux), takes the sequence and ignores it (GNU screen with its altscreen off), or does not
+// know it (the Linux console: it is listed as unknown).
+enum class VtAlternateScreen { Kept, Ignored, Absent };
+
 struct VtModel {
   int rows = 25;
   int columns = 80;
-  std::vector<VtCell> cells;  // row-major
+  std::vector<VtCell> cells;    // row-major: the screen shown
+  bool backColourErase = true;  // erasing fills with the pen's colours; else with the own ones
+  VtAlternateScreen alternateScreen = VtAlternateScreen::Kept;
+  bool onAlternateScreen = false;
+  std::vector<VtCell> mainCells;  // the main screen while the alternate one is shown
+  int titlesSaved = 0;            // XTWINOPS 22 less 23: the window titles pushed and not popped
+  // The requests answered: DA1 (as ESC [ ? 62 ; 22 c), and DECRQSS for the cursor style (with
+  // the style the terminal has, cursorStyle); the answers wait here, in order.
+  bool answersAttributes = true;
+  bool answersCursorStyle = false;
+  std::string answers;
   // 1-based. After a glyph in the last column the cursor stays there with pendingWrap set;
   // the next glyph first starts a new row (autowrap).
   int cursorRow = 1;
@@ -50,11 +71,15 @@ struct VtModel {
     bool pendingWrap = false;
     VtCell pen;
   };
-  Saved saved;  // ESC 7; ESC 8 without one goes home with the default colours
+  // ESC 7; ESC 8 without one goes home with the default colours. Each screen has its own, as
+  // in xterm and tmux: DECSET 1049 saves the main screen's, which DECSC on the alternate one
+  // leaves alone.
+  Saved saved;
+  Saved otherScreenSaved;
   int scrollTop = 1;
   int scrollBottom = 25;
   bool cursorVisible = true;
-  int cursorStyle = 0;  // the DECSCUSR parameter last received
+  int cursorStyle = 0;  // the DECSCUSR parameter last received (0: the user's own, at first)
   // The Linux console's own cursor size (ESC [ ? n c) last received: 0 its default.
   int consoleCursorSize = 0;
   VtCell pen;  // colours for what is written and erased next (glyph unused)
@@ -63,7 +88,7 @@ struct VtModel {
 
   // Parser state.
   int state = 0;
-  std::string sequence;
+  std::string sequence;  // of a control sequence, or a control string (after ESC P)
   char32_t codePoint = 0;
   int utf8Remaining = 0;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lexdrill::testing {
@@ -162,6 +163,97 @@ TEST(VtModelTest, ATtyThatExpandsTabsCountsColumnsItself) {
       EXPECT_EQ(beforeTab, U' ');
     }
   }
+}
+
+// Every erase with and without back-colour erase: the blanks take the pen's colours, or the
+// terminal's own.
+TEST(VtModelTest, EraseFillsWithThePensColoursOnlyWithBackColourErase) {
+  // Each erase at row 3, column 1, and a cell it blanks.
+  const std::vector<std::pair<std::string, int>> erases = {{"\x1b[2J", 1},
+                                                           {"\x1b[K", 1},
+                                                           {"\x1b[3X", 3},
+                                                           {"\x1b[J", 1},
+                                                           {"\x1b[@", 1},
+                                                           {"\x1b[P", 8},
+                                                           {"\x1b[3;3r\x1b[3H\n\x1b[r", 5}};
+  for (const bool bce : {true, false}) {
+    for (const auto& [erase, column] : erases) {
+      SCOPED_TRACE(::testing::PrintToString(erase) + (bce ? " with bce" : " without bce"));
+      VtModel vt = MakeVtModel(3, 8);
+      vt.backColourErase = bce;
+      Feed(vt, "\x1b[3;1Habcdefgh\x1b[0;37;40m\x1b[3;1H" + erase);
+      EXPECT_TRUE(vt.unknown.empty());
+      const VtCell blank = VtCellAt(vt, 3, column);
+      EXPECT_EQ(blank.glyph, U' ');
+      EXPECT_EQ(blank.background, bce ? 0 : kVtDefaultColour);
+      EXPECT_EQ(blank.foreground, bce ? 7 : kVtDefaultColour);
+    }
+  }
+}
+
+// DECSET 1049 as each kind of terminal takes it, with xterm's smcup and rmcup around it.
+TEST(VtModelTest, TheAlternateScreenKeptIgnoredOrAbsent) {
+  const std::string enter = "\x1b[?1049h\x1b[22;0;0t";
+  const std::string leave = "\x1b[?1049l\x1b[23;0;0t";
+  struct Case {
+    const char* name;
+    VtAlternateScreen kind;
+    std::string row1After;  // the first row once the alternate screen is left
+    int cursorColumnAfter;
+    std::size_t unknown;
+  };
+  const std::vector<Case> cases = {
+      {"kept", VtAlternateScreen::Kept, "$ ls", 5, 0},
+      {"ignored", VtAlternateScreen::Ignored, "drill", 6, 0},
+      {"absent", VtAlternateScreen::Absent, "drill", 6, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VtModel vt = MakeVtModel(2, 8);
+    vt.alternateScreen = c.kind;
+    Feed(vt, "$ ls");
+    Feed(vt, enter);
+    if (c.kind == VtAlternateScreen::Kept) {
+      EXPECT_TRUE(vt.onAlternateScreen);
+      EXPECT_EQ(VtRowText(vt, 1), "        ") << "a fresh screen";
+    }
+    Feed(vt, "\x1b[Hdrill");
+    Feed(vt, leave);
+    EXPECT_FALSE(vt.onAlternateScreen);
+    EXPECT_EQ(VtRowText(vt, 1), c.row1After + std::string(8 - c.row1After.size(), ' '));
+    EXPECT_EQ(vt.cursorColumn, c.cursorColumnAfter);
+    EXPECT_EQ(vt.titlesSaved, 0);
+    EXPECT_EQ(vt.unknown.size(), c.unknown);
+  }
+}
+
+TEST(VtModelTest, RequestsAnsweredAsTheTerminalWould) {
+  struct Case {
+    const char* name;
+    bool attributes;
+    bool cursorStyle;
+    std::string answers;
+  };
+  const std::vector<Case> cases = {
+      {"both", true, true, "\x1bP1$r2 q\x1b\\\x1b[?62;22c"},
+      {"only the attributes", true, false, "\x1b[?62;22c"},
+      {"neither", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VtModel vt = MakeVtModel(2, 8);
+    vt.answersAttributes = c.attributes;
+    vt.answersCursorStyle = c.cursorStyle;
+    vt.cursorStyle = 2;
+    Feed(vt, "\x1bP$q q\x1b\\\x1b[c");
+    EXPECT_TRUE(vt.unknown.empty());
+    EXPECT_EQ(vt.answers, c.answers);
+    EXPECT_EQ(VtRowText(vt, 1), "        ");
+  }
+  // Any other control string is not understood.
+  VtModel vt = MakeVtModel(2, 8);
+  Feed(vt, "\x1bP+q544e\x1b\\");
+  EXPECT_EQ(vt.unknown, std::vector<std::string>{"\x1bP+q544e\x1b\\"});
 }
 
 }  // namespace

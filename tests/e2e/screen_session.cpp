@@ -1,0 +1,107 @@
+#include "screen_session.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "run_binary.h"
+
+namespace lexdrill::e2e {
+namespace {
+
+constexpr const char* kSession = "lexdrill";
+
+// A private directory for the sockets (screen wants it to be the user's alone) and the rest.
+std::string MakeDirectory() {
+  char pattern[] = "/tmp/lexdrill-screen-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  const std::string directory = pattern;
+  std::ofstream(directory + "/screenrc") << "startup_message off\n";
+  return directory;
+}
+
+std::string CommandFor(const std::string& directory) {
+  return "SCREENDIR=" + ShellQuoted(directory) + " exec screen -c " +
+         ShellQuoted(directory + "/screenrc") + " -S " + kSession +
+         " env LEXDRILL_SCREEN_SESSION=" + ShellQuoted(directory) +
+         " PS1='$ ' HISTFILE=/dev/null LANG=C.UTF-8 PATH=" + ShellQuoted(BinaryPath("")) +
+         ":\"$PATH\" bash --norc --noprofile -i";
+}
+
+std::string Trim(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r'))
+    text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+ScreenSession::ScreenSession(int columns, int rows)
+    : directory_(MakeDirectory()), tmux_(CommandFor(directory_), columns, rows) {
+  // The shell is there once it prompts.
+  WaitFor(
+      [](const std::vector<std::string>& screen) { return !screen.empty() && screen[0] == "$"; },
+      "the shell's first prompt");
+}
+
+ScreenSession::~ScreenSession() {
+  Screen("-X quit");
+  const std::string cleanup = "rm -rf " + ShellQuoted(directory_);
+  if (std::system(cleanup.c_str()) != 0) {
+  }
+}
+
+std::string ScreenSession::Screen(const std::string& arguments) {
+  return CommandOutput("SCREENDIR=" + ShellQuoted(directory_) + " screen -S " + kSession + " " +
+                       arguments + " 2>&1");
+}
+
+void ScreenSession::TypeLine(const std::string& commandLine) {
+  tmux_.TypeLine(commandLine);
+}
+void ScreenSession::SendText(const std::string& text) {
+  tmux_.SendText(text);
+}
+void ScreenSession::SendKeys(const std::vector<std::string>& keys) {
+  tmux_.SendKeys(keys);
+}
+
+std::vector<std::string> ScreenSession::Screen() {
+  const std::string copy = directory_ + "/hardcopy";
+  std::remove(copy.c_str());
+  Screen("-X hardcopy " + ShellQuoted(copy));
+  std::vector<std::string> rows;
+  std::ifstream file(copy, std::ios::binary);
+  for (std::string line; std::getline(file, line);)
+    rows.push_back(Trim(line));
+  return rows;
+}
+
+int ScreenSession::PendingInput() {
+  // The drill of this session: the lexdrill process whose environment holds the session's mark.
+  const std::string mark = std::string("LEXDRILL_SCREEN_SESSION=") + directory_ + '\0';
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string proc = entry.path().string();
+    if (ReadWholeFile(proc + "/comm") != "lexdrill\n") continue;
+    if (ReadWholeFile(proc + "/environ").find(mark) == std::string::npos) continue;
+    std::error_code gone;
+    const std::string tty = std::filesystem::read_symlink(proc + "/fd/0", gone).string();
+    return gone ? -1 : PendingInputOf(tty);
+  }
+  return -1;
+}
+
+std::string ScreenSession::DescribeScreen() {
+  return NumberedRows("GNU screen's window", Screen());
+}
+
+bool ScreenSession::WaitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
+                            const std::string& what, std::chrono::milliseconds timeout) {
+  return PollScreen([this] { return Screen(); }, condition, what, timeout,
+                    [this] { return DescribeScreen(); });
+}
+
+}  // namespace lexdrill::e2e
