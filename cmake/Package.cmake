@@ -59,6 +59,8 @@ set(CPACK_PACKAGE_VENDOR "lexdrill developers")
 lexdrill_control_field(CPACK_PACKAGE_CONTACT Maintainer)
 lexdrill_control_field(CPACK_DEBIAN_PACKAGE_SECTION Section)
 lexdrill_control_field(CPACK_DEBIAN_PACKAGE_PRIORITY Priority)
+# The terminfo library, loaded at run time, is no link dependency that dpkg-shlibdeps would find.
+lexdrill_control_field(CPACK_DEBIAN_PACKAGE_RECOMMENDS Recommends)
 # The description: its summary, then the long text, whose lines in debian/control begin with
 # the blank that the package's control file puts before each again.
 lexdrill_control_field(CPACK_PACKAGE_DESCRIPTION_SUMMARY Description)
