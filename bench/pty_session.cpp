@@ -74,7 +74,7 @@ Program ProgramOf(Command command) {
 }
 
 Session Start(const Program& program) {
-  const pty::Terminal terminal = pty::OpenTerminal(25, 80);
+  const pty::Terminal terminal = pty::OpenTerminal(pty::kTerminalRows, pty::kTerminalColumns);
   if (terminal.master < 0) FailSystem("no pseudo-terminal");
   pty::Launch launch;
   launch.command = program.command;

@@ -21,8 +21,8 @@ namespace lexdrill::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
+constexpr int kRows = pty::kTerminalRows;
+constexpr int kColumns = pty::kTerminalColumns;
 
 std::string ReadWhole(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

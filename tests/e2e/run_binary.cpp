@@ -17,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/pty_process.h"
+
 namespace lexdrill::e2e {
 namespace {
 
@@ -42,7 +44,7 @@ int OpenTerminal(std::string& slaveName) {
     throw std::runtime_error("no pseudo-terminal");
   }
   slaveName = ptsname(master);
-  const winsize size{25, 80, 0, 0};
+  const winsize size{pty::kTerminalRows, pty::kTerminalColumns, 0, 0};
   ioctl(master, TIOCSWINSZ, &size);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   return master;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pty_process.h"
 #include "tmux_session.h"
 
 namespace lexdrill::e2e {
@@ -17,7 +18,7 @@ class ScreenSession {
  public:
   // The shell: bash without start-up files, the prompt "$ ", the binaries under test on its
   // PATH and LANG=C.UTF-8; only startup_message is turned off, so that the shell comes at once.
-  explicit ScreenSession(int columns = 80, int rows = 25);
+  explicit ScreenSession(int columns = pty::kTerminalColumns, int rows = pty::kTerminalRows);
   ~ScreenSession();
   ScreenSession(const ScreenSession&) = delete;
   ScreenSession& operator=(const ScreenSession&) = delete;

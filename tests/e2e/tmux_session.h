@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/pty_process.h"
+
 namespace lexdrill::e2e {
 
 struct CursorState {
@@ -27,8 +29,10 @@ class TmuxSession {
   // must stay empty) in a new detached session of columns x rows. The command runs inside a wrapper
   // that records the terminal settings before and after it and its exit status, then keeps the pane
   // open so that its last screen can be read.
-  TmuxSession(const std::string& command, int columns = 80, int rows = 25);
-  explicit TmuxSession(InteractiveShell, int columns = 80, int rows = 25);
+  TmuxSession(const std::string& command, int columns = pty::kTerminalColumns,
+              int rows = pty::kTerminalRows);
+  explicit TmuxSession(InteractiveShell, int columns = pty::kTerminalColumns,
+                       int rows = pty::kTerminalRows);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;

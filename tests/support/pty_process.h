@@ -17,6 +17,11 @@ namespace lexdrill::pty {
 
 using Clock = std::chrono::steady_clock;
 
+// The size of the terminals the tests and the bench run the program on: the drill's standard
+// screen, 25 rows of 80 columns.
+inline constexpr int kTerminalRows = 25;
+inline constexpr int kTerminalColumns = 80;
+
 // The terminal's side of a new pseudo-terminal of rows x columns, non-blocking and closed at
 // exec; master is -1 (errno says why) when there is none.
 struct Terminal {
