@@ -55,7 +55,8 @@ test-sanitize:
 
 # A cross build (ARCH=arm64 or s390x, run under qemu-user): its unit tests, then the end-to-end
 # tests on redirected streams, driven from this machine's own test build (`make test` first).
-# The terminal tests stay on this machine's build.
+# The terminal tests stay on this machine's build. The cross build has no debug information:
+# nobody reads it under an emulator, and it is a fifth of the build's time.
 CROSS_CPU = $(if $(filter arm64,$(ARCH)),aarch64,$(ARCH))
 CROSS_REDIRECTED_TESTS = Runs/TranscriptTest.*:StreamInputTest.*:StreamOutputTest.*:BreakTest.*:$\
   BellTest.*:ArithmeticFaultTest.*:StartUpTest.*:LongInputTest.*:AnswerBytesTest.*:$\
@@ -66,7 +67,8 @@ test-cross:
 	  *) echo "make test-cross: ARCH is arm64 or s390x, not '$(ARCH)'" >&2; exit 2 ;; esac
 	@bash scripts/install-deps test cross
 	cmake -S . -B $(CROSS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/$(CROSS_CPU)-linux-gnu.cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=ON -DLEXDRILL_WERROR=$(WERROR)
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -DNDEBUG' \
+	  -DLEXDRILL_TESTS=ON -DLEXDRILL_WERROR=$(WERROR)
 	cmake --build $(CROSS_BUILD) -j $(JOBS)
 	cd $(CROSS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
