@@ -79,22 +79,23 @@ bool ByteReady(int fd) {
   return poll(&ready, 1, 0) > 0;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = SystemWrite(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
       continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      // A terminal left non-blocking that takes nothing now: the rest goes when it takes bytes
-      // again, however long that is, so that no frame is ever cut short.
-      pollfd wait{fd, POLLOUT, 0};
-      if (poll(&wait, 1, -1) < 0 && errno != EINTR) return;
-    } else {
-      return;
     }
+    if (written == 0) return EIO;  // as for one byte: the device's fault
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EAGAIN) return error;
+    // A terminal left non-blocking that takes nothing now: the rest goes when it takes bytes
+    // again, however long that is, so that no frame is ever cut short.
+    pollfd wait{fd, POLLOUT, 0};
+    if (poll(&wait, 1, -1) < 0 && errno != EINTR) return errno;
   }
+  return 0;
 }
 
 void WriteFromSignal(int fd, const char* bytes, std::size_t length) {

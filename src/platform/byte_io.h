@@ -45,9 +45,10 @@ ReadSome ReadWaiting(int fd, std::span<std::uint8_t> buffer,
 // Whether a read of fd would return at once (a byte, or the end).
 bool ByteReady(int fd);
 
-// Writes all of bytes, in as few requests as the device takes; gives up on an error. A
-// non-blocking descriptor that takes nothing is waited for, without a limit.
-void WriteAll(int fd, std::string_view bytes);
+// Writes all of bytes, in as few requests as the device takes: 0 when they were written, else
+// the error it gave up on. A non-blocking descriptor that takes nothing is waited for, without
+// a limit.
+int WriteAll(int fd, std::string_view bytes);
 
 // Writes bytes from a signal handler, never waiting long: the descriptor does not block while
 // the bytes are written, and what a terminal has not taken after a short wait is given up.
