@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pty_session.h"
@@ -46,17 +47,27 @@ bool Waiting(PtySession& pty) {
   return pty.WaitFor(ShowsTheDrillsCursor, "the drill to wait for a key");
 }
 
-// Every cell of the terminal light grey on black, the blanks too.
-void ExpectGreyOnBlack(const testing::VtModel& vt) {
+// The first cell of the terminal that is not light grey on black, the blanks counted too:
+// {0, 0} where there is none.
+std::pair<int, int> FirstCellNotGreyOnBlack(const testing::VtModel& vt) {
   for (int row = 1; row <= vt.rows; ++row) {
     for (int column = 1; column <= vt.columns; ++column) {
       const testing::VtCell& cell = testing::VtCellAt(vt, row, column);
-      if (cell.foreground != 7 || cell.background != 0) {
-        ADD_FAILURE() << "row " << row << ", column " << column
-                      << " is not grey on black: " << testing::VtRowText(vt, row);
-        return;
-      }
+      if (cell.foreground != 7 || cell.background != 0) return {row, column};
     }
+  }
+  return {0, 0};
+}
+
+// Every cell grey on black once the frame being shown has arrived whole: the terminal passes a
+// big write on in pieces, and the rows below the text may come in the last one.
+void ExpectGreyOnBlack(PtySession& pty) {
+  pty.WaitFor([](const testing::VtModel& vt) { return FirstCellNotGreyOnBlack(vt).first == 0; },
+              "every cell grey on black");
+  const auto [row, column] = FirstCellNotGreyOnBlack(pty.Vt());
+  if (row != 0) {
+    ADD_FAILURE() << "row " << row << ", column " << column
+                  << " is not grey on black: " << testing::VtRowText(pty.Vt(), row);
   }
 }
 
@@ -151,7 +162,7 @@ TEST(TerminalKindsTest, EveryCellDuringTheRunAndAfterEveryEnd) {
                       ShowsTheDrillsCursor(vt);
              },
              "the terminal taken again"));
-         ExpectGreyOnBlack(pty.Vt());
+         ExpectGreyOnBlack(pty);
          return signalEnd(SIGTERM)(pty);
        },
        {kTitle, "", "DIEZ Y OCHO? eigh"},
@@ -176,7 +187,7 @@ TEST(TerminalKindsTest, EveryCellDuringTheRunAndAfterEveryEnd) {
       if (ending.binary == "lexdrill") {
         ASSERT_TRUE(Waiting(pty));
       }
-      ExpectGreyOnBlack(pty.Vt());
+      ExpectGreyOnBlack(pty);
       const PtyEnd end = ending.end(pty);
       ASSERT_TRUE(end.ended);
       EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
