@@ -216,14 +216,48 @@ bool PtySession::ReadTerminal(std::chrono::milliseconds wait) {
   if (pty::ReadSome(master_, wait, read).bytes == 0) return false;
   while (pty::ReadSome(master_, std::chrono::milliseconds(0), read).bytes > 0) {
   }
-  std::string_view bytes = read;
+  Take(read);
+  return true;
+}
+
+void PtySession::Take(std::string_view bytes) {
   const std::size_t filler = std::min(fillerLeft_, bytes.size());
   fillerLeft_ -= filler;
   bytes.remove_prefix(filler);
   written_ += bytes;
   testing::Feed(vt_, bytes);
   SendAnswers();
-  return true;
+}
+
+// The program has ended, so all it wrote is in the terminal already, though perhaps not yet
+// through to this side: a mark written now from the test's own hold comes out after the last
+// of it. Everything before the mark goes to the model, the mark itself does not.
+void PtySession::ReadToTheMark() {
+  static constexpr std::string_view kMark = "\x1b_lexdrill test: the end\x1b\\";
+  const auto endsWithTheMark = [](const std::string& read) {
+    return read.size() >= kMark.size() &&
+           read.compare(read.size() - kMark.size(), kMark.size(), kMark) == 0;
+  };
+  // Not blocking: a full output queue takes the mark only as this side reads.
+  const int flags = fcntl(heldSlave_, F_GETFL);
+  fcntl(heldSlave_, F_SETFL, flags | O_NONBLOCK);
+  std::string_view unwritten = kMark;
+  std::string read;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  while (!endsWithTheMark(read)) {
+    if (!unwritten.empty()) {
+      const ssize_t n = write(heldSlave_, unwritten.data(), unwritten.size());
+      if (n > 0) unwritten.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (Clock::now() > deadline) {
+      ADD_FAILURE() << "the program's last bytes did not come out of the terminal";
+      break;
+    }
+    pty::ReadSome(master_, std::chrono::milliseconds(10), read);
+  }
+  fcntl(heldSlave_, F_SETFL, flags);
+  if (endsWithTheMark(read)) read.resize(read.size() - kMark.size());
+  Take(read);
 }
 
 bool PtySession::WaitFor(const std::function<bool(const testing::VtModel&)>& condition,
@@ -276,9 +310,7 @@ PtyEnd PtySession::WaitForEnd(std::chrono::milliseconds timeout, bool reading) {
     }
   }
   reaped_ = true;
-  // The last bytes may still be on their way through the terminal.
-  while (ReadTerminal(std::chrono::milliseconds(50))) {
-  }
+  ReadToTheMark();
   end.ended = true;
   if (WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);

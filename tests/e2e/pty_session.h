@@ -103,6 +103,8 @@ class PtySession {
 
  private:
   bool ReadTerminal(std::chrono::milliseconds wait);
+  void Take(std::string_view bytes);  // what came out of the terminal, into the model
+  void ReadToTheMark();
   void SendAnswers();
   std::string directory_;
   std::chrono::milliseconds answerDelay_{0};
