@@ -168,6 +168,14 @@ const char* RefusalOf(int changes) {
   return "cannot switch the terminal's echo off";
 }
 
+// The terminal will not take the run's settings: that is kept as a fault, and it is tried no
+// more. False, for Take to give.
+bool Refuse(ChangedTerminal& terminal, int error) {
+  terminal.refused = 1;
+  NoteSettingsRefused(terminal.fd, RefusalOf(terminal.changes), error);
+  return false;
+}
+
 // Puts the run's settings on the terminal, when the run is in its foreground; from the
 // background it waits for a later take. The first take learns the settings to give back.
 // False when the terminal will not take them: that is kept as a fault, the terminal is tried
@@ -175,14 +183,8 @@ const char* RefusalOf(int changes) {
 bool Take(ChangedTerminal& terminal) {
   if (terminal.refused != 0) return false;
   if (!Foreground(terminal.fd)) return true;
-  int error = 0;
   if (terminal.known == 0) {
-    if (tcgetattr(terminal.fd, &terminal.original) != 0) {
-      error = errno;
-      terminal.refused = 1;
-      NoteSettingsRefused(terminal.fd, RefusalOf(terminal.changes), error);
-      return false;
-    }
+    if (tcgetattr(terminal.fd, &terminal.original) != 0) return Refuse(terminal, errno);
     Publish();
     terminal.known = 1;
   }
@@ -190,15 +192,14 @@ bool Take(ChangedTerminal& terminal) {
   const termios settings = WithChanges(terminal);
   terminal.held = 0;
   terminal.taken = 1;
+  int error = 0;
   switch (PutSettings(terminal.fd, settings, error)) {
     case Put::Held:
       break;
     case Put::Background:
       return true;  // taken once the run is in the foreground again
     case Put::Refused:
-      terminal.refused = 1;
-      NoteSettingsRefused(terminal.fd, RefusalOf(terminal.changes), error);
-      return false;
+      return Refuse(terminal, error);
   }
   terminal.held = 1;
   terminal.rawTaken = (terminal.changes & kRaw) != 0;
