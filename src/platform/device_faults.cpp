@@ -20,14 +20,9 @@ struct Fault {
   const char* volatile what = nullptr;
 };
 
-struct DeviceFaults {
-  Fault write;
-  Fault read;
-  Fault refused;
-  Fault notGivenBack;
-};
-
-DeviceFaults faults;
+// The faults kept, each in its place, in the order they are said.
+enum Kind { kWrite, kRead, kRefused, kNotGivenBack, kKinds };
+Fault faults[kKinds];
 
 void Keep(Fault& fault, int fd, const char* what, int error) {
   if (fault.kept != 0) return;
@@ -68,33 +63,35 @@ void Say(const Fault& fault) {
 }  // namespace
 
 void ResetDeviceFaults() {
-  for (Fault* fault : {&faults.write, &faults.read, &faults.refused, &faults.notGivenBack})
-    fault->kept = 0;
+  for (Fault& fault : faults)
+    fault.kept = 0;
 }
 
 void NoteWriteFailure(int error) {
-  if (error != EPIPE) Keep(faults.write, 1, nullptr, error);
+  if (error != EPIPE) Keep(faults[kWrite], 1, nullptr, error);
 }
 
 void NoteReadFailure(int error) {
-  Keep(faults.read, 0, nullptr, error);
+  Keep(faults[kRead], 0, nullptr, error);
 }
 
 void NoteSettingsRefused(int fd, const char* what, int error) {
-  Keep(faults.refused, fd, what, error);
+  Keep(faults[kRefused], fd, what, error);
 }
 
 void NoteSettingsNotGivenBack(int fd, int error) {
-  Keep(faults.notGivenBack, fd, "cannot give the terminal its settings back", error);
+  Keep(faults[kNotGivenBack], fd, "cannot give the terminal its settings back", error);
 }
 
 bool SettingsRefused() {
-  return faults.refused.kept != 0;
+  return faults[kRefused].kept != 0;
 }
 
 bool DeviceFaultKept() {
-  return faults.write.kept != 0 || faults.read.kept != 0 || faults.refused.kept != 0 ||
-         faults.notGivenBack.kept != 0;
+  for (const Fault& fault : faults) {
+    if (fault.kept != 0) return true;
+  }
+  return false;
 }
 
 void SayDeviceFaults() {
@@ -108,8 +105,8 @@ void SayDeviceFaults() {
   struct sigaction fileSize {};
   sigaction(SIGPIPE, &ignore, &pipe);
   sigaction(SIGXFSZ, &ignore, &fileSize);
-  for (const Fault* fault : {&faults.write, &faults.read, &faults.refused, &faults.notGivenBack})
-    Say(*fault);
+  for (const Fault& fault : faults)
+    Say(fault);
   sigaction(SIGPIPE, &pipe, nullptr);
   sigaction(SIGXFSZ, &fileSize, nullptr);
 }
