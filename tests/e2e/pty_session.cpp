@@ -231,20 +231,18 @@ void PtySession::Take(std::string_view bytes) {
 
 // The program has ended, so all it wrote is in the terminal already, though perhaps not yet
 // through to this side: a mark written now from the test's own hold comes out after the last
-// of it. Everything before the mark goes to the model, the mark itself does not.
+// of it (the echo of keys typed before may still come after it). Everything but the mark goes
+// to the model.
 void PtySession::ReadToTheMark() {
   static constexpr std::string_view kMark = "\x1b_lexdrill test: the end\x1b\\";
-  const auto endsWithTheMark = [](const std::string& read) {
-    return read.size() >= kMark.size() &&
-           read.compare(read.size() - kMark.size(), kMark.size(), kMark) == 0;
-  };
   // Not blocking: a full output queue takes the mark only as this side reads.
   const int flags = fcntl(heldSlave_, F_GETFL);
   fcntl(heldSlave_, F_SETFL, flags | O_NONBLOCK);
   std::string_view unwritten = kMark;
   std::string read;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
-  while (!endsWithTheMark(read)) {
+  std::size_t mark = std::string::npos;
+  while (mark == std::string::npos) {
     if (!unwritten.empty()) {
       const ssize_t n = write(heldSlave_, unwritten.data(), unwritten.size());
       if (n > 0) unwritten.remove_prefix(static_cast<std::size_t>(n));
@@ -254,9 +252,10 @@ void PtySession::ReadToTheMark() {
       break;
     }
     pty::ReadSome(master_, std::chrono::milliseconds(10), read);
+    mark = read.find(kMark);
   }
   fcntl(heldSlave_, F_SETFL, flags);
-  if (endsWithTheMark(read)) read.resize(read.size() - kMark.size());
+  if (mark != std::string::npos) read.erase(mark, kMark.size());
   Take(read);
 }
 
