@@ -156,9 +156,13 @@ TEST(TerminalKindsTest, EveryCellDuringTheRunAndAfterEveryEnd) {
        [signalEnd](PtySession& pty) {
          const std::size_t before = pty.Written().size();
          pty.Signal(SIGTSTP);
+         // The hand-back ends by showing the user's cursor; the frame drawn again after it ends
+         // with the drill's.
          EXPECT_TRUE(pty.WaitFor(
              [&](const testing::VtModel& vt) {
-               return pty.Written().find(kTitle, before) != std::string::npos &&
+               const std::size_t handedBack = pty.Written().find("\x1b[?25h", before);
+               return handedBack != std::string::npos &&
+                      pty.Written().find(kTitle, handedBack) != std::string::npos &&
                       ShowsTheDrillsCursor(vt);
              },
              "the terminal taken again"));
