@@ -40,7 +40,7 @@ struct Host {
   std::uint32_t drawnChange = 0;
   std::string frame;
   std::string resetBytes;  // where the next reset bytes are made
-  // The bytes a signal handler writes to hand the terminal back, kept ready after every frame
+  // The bytes a signal handler writes to hand the terminal back, made ready with every frame
   // in resetBuffers: two buffers, the one in use published by index, so a handler never sees
   // one half written. Their lengths are 0 until the first frame.
   std::size_t resetLength[2] = {};
@@ -66,7 +66,7 @@ platform::ScreenSize GeometryFor(platform::ScreenSize size) {
   return geometry;
 }
 
-// The bytes a signal handler writes, kept ready after every frame.
+// The bytes a signal handler writes, made ready with every frame.
 void PrepareResetBytes() {
   std::string& bytes = host.resetBytes;
   bytes.clear();
@@ -133,11 +133,13 @@ void Present(bool lastFrame) {
   // the last frame: the terminal's bell cannot say how many.
   if (screen.pendingBells > 0) host.frame += '\a';
   screen.pendingBells = 0;
+  // A handler's hand-back is made ready for what the frame leaves before the frame goes out: a
+  // signal that comes while it is written, or just after, hands back all of it.
   host.onTerminal = 1;
+  PrepareResetBytes();
   platform::WriteAll(host.fd, host.frame);
   host.drawnChange = screen.changeCount;
   host.redrawOwed = false;
-  PrepareResetBytes();
 }
 
 }  // namespace

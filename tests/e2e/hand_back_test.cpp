@@ -152,6 +152,41 @@ TEST(HandBackTest, AStopThatDoesNotStopTakesTheTerminalBackAtOnce) {
   ExpectEndedBy(pty, SIGTERM);
 }
 
+// A signal that comes as a frame has just been written, before the program goes on from the
+// write (the test build raises it right there): an ending signal hands back the frame that
+// went out.
+TEST(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
+  const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH";
+  struct Case {
+    const char* name;
+    const char* rule;
+    std::string key;  // typed once the drill waits: its frame is the second write
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"an ending signal as the take-over goes out", "write:1:1:SIGTERM", "",
+       {kTitle, "", "DIEZ Y OCHO?"}},
+      {"an ending signal as a key's frame goes out", "write:1:2:SIGTERM", "e",
+       {kTitle, "", "DIEZ Y OCHO? e"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options;
+    options.binary = BinaryPath("lexdrill-failing-calls");
+    options.environment.push_back(std::string("LEXDRILL_TEST_FAILURES=") + c.rule);
+    // A terminal that answers nothing: no answer comes after the end, to be echoed.
+    options.answersAttributes = false;
+    PtySession pty(options);
+    if (!c.key.empty()) {
+      ASSERT_TRUE(pty.WaitFor([](const testing::VtModel& vt) { return vt.cursorStyle == 3; },
+                              "the drill to wait for keys"));
+    }
+    pty.Type(c.key);
+    ExpectEndedBy(pty, SIGTERM);
+    EXPECT_EQ(ShownRows(pty.Vt()), c.words);
+  }
+}
+
 TEST(HandBackTest, ASignalIgnoredAtTheStartStaysIgnored) {
   // As nohup starts a program: a hangup must not end it.
   PtyOptions options;

@@ -7,9 +7,13 @@
 // call that fails, counting that call on that descriptor from 1; COUNT how many fail from there
 // (1 when left out, * for every later one). ERROR is an errno name (EINTR, EAGAIN, EIO, ENOSPC,
 // EBADF, EPIPE, EFBIG), or, for tcsetattr, ignored: the request reports success and changes
-// nothing. A failed call does nothing but fail. Rules the build cannot read end the program at
-// once with status 125, so that a mistyped test cannot pass.
+// nothing. A failed call does nothing but fail. ERROR may also be a signal's name (SIGTERM,
+// SIGTSTP): the call is made, and the signal raised right at it, with nothing of the program's
+// between: before a read (the wait it is to end), after a write or tcsetattr (what it is to
+// hand back). Rules the build cannot read end the program at once with status 125, so that a
+// mistyped test cannot pass.
 #include <errno.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,6 +38,7 @@ struct Rule {
   long first = 0;
   long count = 1;
   int error = 0;
+  int signal = 0;             // raised at the call instead of an error, when not 0
   std::atomic<long> seen{0};  // the calls this rule has counted; signal handlers count too
 };
 
@@ -49,6 +54,12 @@ constexpr ErrorName kErrors[] = {{"EINTR", EINTR},   {"EAGAIN", EAGAIN},   {"EIO
                                  {"ENOSPC", ENOSPC}, {"EBADF", EBADF},     {"EPIPE", EPIPE},
                                  {"EFBIG", EFBIG},   {"ENOMEM", ENOMEM},   {"ENOTTY", ENOTTY},
                                  {"ENXIO", ENXIO},   {"ignored", kIgnored}};
+
+struct SignalName {
+  std::string_view name;
+  int signal;
+};
+constexpr SignalName kSignals[] = {{"SIGTERM", SIGTERM}, {"SIGTSTP", SIGTSTP}};
 
 [[noreturn]] void Unreadable(std::string_view rule) {
   static constexpr char kText[] = "failing_system_calls: cannot read the rule: ";
@@ -96,9 +107,14 @@ void ReadRule(std::string_view text, Rule& rule) {
   for (const ErrorName& entry : kErrors) {
     if (entry.name == error) known = &entry;
   }
-  if (known == nullptr || rule.first < 1) Unreadable(text);
-  if (known->error == kIgnored && rule.call != Call::SetTerminal) Unreadable(text);
-  rule.error = known->error;
+  for (const SignalName& entry : kSignals) {
+    if (entry.name == error) rule.signal = entry.signal;
+  }
+  if ((known == nullptr && rule.signal == 0) || rule.first < 1) Unreadable(text);
+  if (known != nullptr && known->error == kIgnored && rule.call != Call::SetTerminal) {
+    Unreadable(text);
+  }
+  if (known != nullptr) rule.error = known->error;
   if (!rest.empty()) rule.count = rest == "*" ? kEveryLater : Number(rest, text);
 }
 
@@ -115,47 +131,68 @@ void ReadRule(std::string_view text, Rule& rule) {
   return true;
 }();
 
-// The error this call is to fail with, or 0 when it is to be made. Every rule for the call
-// counts it; the first that fails it gives the error.
-int Failure(Call call, int fd) {
+// What the rules say of this call: the error it is to fail with (0: it is made), and the
+// signal to raise after it (0: none). Every rule for the call counts it; the first that fails
+// it gives the error, the first that signals the signal.
+struct Fate {
   int error = 0;
+  int signal = 0;
+};
+Fate FateOf(Call call, int fd) {
+  Fate fate;
   for (int i = 0; i < ruleCount; ++i) {
     Rule& rule = rules[i];
     if (rule.call != call || (rule.fd != kAny && rule.fd != fd)) continue;
     const long nth = ++rule.seen;
-    const bool fails =
+    const bool applies =
         nth >= rule.first && (rule.count == kEveryLater || nth < rule.first + rule.count);
-    if (fails && error == 0) error = rule.error;
+    if (!applies) continue;
+    if (rule.signal != 0 && fate.signal == 0) fate.signal = rule.signal;
+    if (rule.signal == 0 && fate.error == 0) fate.error = rule.error;
   }
-  return error;
+  return fate;
+}
+
+// The call's result, with the signal raised after it and errno as the call left it.
+template <class Result>
+Result AfterCall(Result result, const Fate& fate) {
+  if (fate.signal != 0) {
+    const int error = errno;
+    raise(fate.signal);
+    errno = error;
+  }
+  return result;
 }
 
 }  // namespace
 
 ssize_t SystemRead(int fd, void* buffer, std::size_t count) {
-  if (const int error = Failure(Call::Read, fd)) {
-    errno = error;
+  const Fate fate = FateOf(Call::Read, fd);
+  if (fate.error != 0) {
+    errno = fate.error;
     return -1;
   }
+  if (fate.signal != 0) raise(fate.signal);
   return read(fd, buffer, count);
 }
 
 ssize_t SystemWrite(int fd, const void* bytes, std::size_t count) {
-  if (const int error = Failure(Call::Write, fd)) {
-    errno = error;
+  const Fate fate = FateOf(Call::Write, fd);
+  if (fate.error != 0) {
+    errno = fate.error;
     return -1;
   }
-  return write(fd, bytes, count);
+  return AfterCall(write(fd, bytes, count), fate);
 }
 
 int SystemSetTerminal(int fd, int when, const termios* settings) {
-  const int error = Failure(Call::SetTerminal, fd);
-  if (error == kIgnored) return 0;
-  if (error != 0) {
-    errno = error;
+  const Fate fate = FateOf(Call::SetTerminal, fd);
+  if (fate.error == kIgnored) return 0;
+  if (fate.error != 0) {
+    errno = fate.error;
     return -1;
   }
-  return tcsetattr(fd, when, settings);
+  return AfterCall(tcsetattr(fd, when, settings), fate);
 }
 
 }  // namespace lexdrill::platform
