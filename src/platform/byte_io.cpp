@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/system_calls.h"
+#include "platform/wait_wake.h"
 
 namespace lexdrill::platform {
 namespace {
@@ -15,6 +16,21 @@ namespace {
 // takes nothing.
 constexpr int kSignalWriteWaits = 4;
 constexpr int kSignalWriteWaitMs = 100;
+
+// One read request that a signal handler can end before it waits (wait_wake.h): ended so, it
+// fails with EINTR, and no byte that it read is lost. A regular file's read waits for nothing,
+// and is just the read.
+ssize_t WakeableRead(int fd, void* buffer, std::size_t count) {
+  ssize_t got = -1;
+  int error = EINTR;
+  if (BeginWait(fd)) {
+    got = SystemRead(fd, buffer, count);
+    error = errno;
+  }
+  if (EndWait() && got < 0 && error == EAGAIN) error = EINTR;
+  errno = error;
+  return got;
+}
 
 }  // namespace
 
@@ -38,7 +54,7 @@ int WriteByte(int fd, std::uint8_t byte) {
 ByteRead ReadByte(int fd) {
   for (;;) {
     std::uint8_t byte = 0;
-    const ssize_t got = SystemRead(fd, &byte, 1);
+    const ssize_t got = WakeableRead(fd, &byte, 1);
     if (got == 1) return {ReadOutcome::Byte, byte};
     if (got == 0) return {ReadOutcome::End, 0};
     const int error = errno;
@@ -65,7 +81,8 @@ ReadSome ReadWaiting(int fd, std::span<std::uint8_t> buffer,
     if (polled == 0) return {ReadSomeOutcome::Nothing};
   }
   for (;;) {
-    const ssize_t got = SystemRead(fd, buffer.data(), buffer.size());
+    const ssize_t got = timeout ? SystemRead(fd, buffer.data(), buffer.size())
+                                : WakeableRead(fd, buffer.data(), buffer.size());
     if (got > 0) return {ReadSomeOutcome::Got, static_cast<std::size_t>(got)};
     if (got == 0) return {ReadSomeOutcome::Gone};
     if (errno == EINTR || (errno == EAGAIN && timeout)) return {ReadSomeOutcome::Nothing};

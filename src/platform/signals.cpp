@@ -5,6 +5,7 @@
 
 #include "platform/terminal.h"
 #include "platform/undo_list.h"
+#include "platform/wait_wake.h"
 
 namespace lexdrill::platform {
 namespace {
@@ -65,6 +66,7 @@ void Unblock(int signal) {
 // own handlers there, and they get the signal.)
 void OnEndingSignal(int signal) {
   const int savedErrno = errno;
+  EndWakeFromSignal();
   RunUndoFromSignal();
   sigaction(signal, &previous[signal], nullptr);
   Unblock(signal);
@@ -74,6 +76,7 @@ void OnEndingSignal(int signal) {
 
 void OnStop(int) {
   const int savedErrno = errno;
+  EndWakeFromSignal();
   RunUndoFromSignal();
   struct sigaction ours {};
   struct sigaction fallback {};
@@ -89,6 +92,7 @@ void OnStop(int) {
   ForegroundMayHaveChanged();
   ReapplyTerminalModesFromSignal();
   continuedFlag = 1;
+  WakeWaitFromSignal();
   errno = savedErrno;
 }
 
@@ -98,17 +102,31 @@ void OnContinue(int) {
   ReapplyTerminalModesFromSignal();
   continuedFlag = 1;
   continueCount = continueCount + 1;
+  WakeWaitFromSignal();
   errno = savedErrno;
 }
 
 void OnResize(int) {
+  const int savedErrno = errno;
   resizedFlag = 1;
+  WakeWaitFromSignal();
+  errno = savedErrno;
 }
 
 void OnInterrupt(int) {}
 
 void OnBreakingInterrupt(int) {
+  const int savedErrno = errno;
   interruptFlag = 1;
+  WakeWaitFromSignal();
+  errno = savedErrno;
+}
+
+// The signals whose handlers wake a wait: held back while the terminal is handed back from a
+// handler, so that none makes the terminal non-blocking again behind the hand-back.
+void AddWakingSignals(sigset_t& set) {
+  for (const int signal : {SIGCONT, SIGWINCH, SIGINT})
+    sigaddset(&set, signal);
 }
 
 void Install(int signal, void (*handler)(int), int flags, struct sigaction* old,
@@ -155,12 +173,13 @@ bool TakeInterrupt() {
 void InstallTerminalGuards() {
   resizedFlag = 0;
   continuedFlag = 0;
-  // While one ending signal hands the terminal back, the others and a stop wait; they end or
-  // stop nothing that is still being handed back.
+  // While one ending signal hands the terminal back, the others, a stop and the signals that
+  // wake a wait come after; they end, stop or change nothing that is still being handed back.
   sigset_t handingBack;
   sigemptyset(&handingBack);
   ForEachEndingSignal([&](int signal) { sigaddset(&handingBack, signal); });
   sigaddset(&handingBack, SIGTSTP);
+  AddWakingSignals(handingBack);
   ForEachEndingSignal([&](int signal) {
     Install(signal, OnEndingSignal, SA_RESETHAND, &previous[signal], &handingBack);
     // One ignored at start-up (nohup ignores SIGHUP) stays ignored.
@@ -168,7 +187,10 @@ void InstallTerminalGuards() {
   });
   // Without SA_RESTART: a wait in progress returns, so that the frame is drawn again. A stop
   // ignored at start-up stays ignored too.
-  Install(SIGTSTP, OnStop, 0, &previous[SIGTSTP]);
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  AddWakingSignals(stopping);
+  Install(SIGTSTP, OnStop, 0, &previous[SIGTSTP], &stopping);
   if (previous[SIGTSTP].sa_handler == SIG_IGN) sigaction(SIGTSTP, &previous[SIGTSTP], nullptr);
   Install(SIGCONT, OnContinue, 0, &previous[SIGCONT]);
   Install(SIGWINCH, OnResize, 0, &previous[SIGWINCH]);

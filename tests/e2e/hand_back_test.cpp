@@ -153,8 +153,9 @@ TEST(HandBackTest, AStopThatDoesNotStopTakesTheTerminalBackAtOnce) {
 }
 
 // A signal that comes as a frame has just been written, before the program goes on from the
-// write (the test build raises it right there): an ending signal hands back the frame that
-// went out.
+// write, or as the program is about to wait for a key (the test build raises it right there):
+// an ending signal hands back the frame that went out, and a stop that does not stop hands it
+// back and draws it again at once, no key typed.
 TEST(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
   const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH";
   struct Case {
@@ -164,13 +165,26 @@ TEST(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
     std::vector<std::string> words;
   };
   const std::vector<Case> cases = {
-      {"an ending signal as the take-over goes out", "write:1:1:SIGTERM", "",
+      {"an ending signal as the take-over goes out",
+       "write:1:1:SIGTERM",
+       "",
        {kTitle, "", "DIEZ Y OCHO?"}},
-      {"an ending signal as a key's frame goes out", "write:1:2:SIGTERM", "e",
+      {"an ending signal as a key's frame goes out",
+       "write:1:2:SIGTERM",
+       "e",
        {kTitle, "", "DIEZ Y OCHO? e"}},
+      {"a stop that does not stop, as a key's frame goes out",
+       "write:1:2:SIGTSTP",
+       "e",
+       {kTitle, "", "DIEZ Y OCHO? e"}},
+      {"a stop that does not stop, as the wait for the first key begins",
+       "read:0:1:SIGTSTP",
+       "",
+       {kTitle, "", "DIEZ Y OCHO?"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool stops = std::string(c.rule).ends_with("SIGTSTP");
     PtyOptions options;
     options.binary = BinaryPath("lexdrill-failing-calls");
     options.environment.push_back(std::string("LEXDRILL_TEST_FAILURES=") + c.rule);
@@ -181,9 +195,28 @@ TEST(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
       ASSERT_TRUE(pty.WaitFor([](const testing::VtModel& vt) { return vt.cursorStyle == 3; },
                               "the drill to wait for keys"));
     }
+    const std::size_t before = pty.Written().size();
     pty.Type(c.key);
+    if (stops) {
+      // Handed back (the hand-back ends by putting back the user's cursor style), then the
+      // whole frame again, down to the drill's cursor.
+      ASSERT_TRUE(pty.WaitFor(
+          [&](const testing::VtModel& vt) {
+            const std::string& written = pty.Written();
+            const std::size_t handBack = written.find("\x1b[0 q", before);
+            const std::size_t frame = written.find(kTitle, handBack);
+            return handBack != std::string::npos && frame != std::string::npos &&
+                   written.find("\x1b[3 q", frame) != std::string::npos && vt.cursorVisible;
+          },
+          "the frame handed back, then drawn again"));
+      EXPECT_EQ(ShownRows(pty.Vt()), c.words);
+      pty.Signal(SIGTERM);
+    }
     ExpectEndedBy(pty, SIGTERM);
-    EXPECT_EQ(ShownRows(pty.Vt()), c.words);
+    // A stop's hand-back leaves its words on the terminal's own screen, and the end's follow.
+    std::vector<std::string> words = c.words;
+    if (stops) words.insert(words.end(), c.words.begin(), c.words.end());
+    EXPECT_EQ(ShownRows(pty.Vt()), words);
   }
 }
 
