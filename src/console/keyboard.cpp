@@ -7,6 +7,7 @@
 #include "console/screen_host.h"
 #include "models/key_decoder.h"
 #include "platform/byte_io.h"
+#include "platform/device_faults.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -106,6 +107,8 @@ std::optional<KeyCode> ReadKey() {
     // which the pending bytes (a lone Esc) are decided as they stand.
     ServiceSignals();
     if (FrameOwed()) PresentFrame();
+    // Not read again once it would not take the run's settings: as if it had hung up.
+    if (platform::SettingsRefused()) return std::nullopt;
     // From the background the wait could never end well: the program stops, as a read there
     // would stop it, until the shell brings it to the foreground; then it takes the terminal
     // back before it reads.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/run_state.h"
 #include "models/screen_frame.h"
 #include "models/text_screen.h"
 #include "platform/byte_io.h"
@@ -113,8 +114,12 @@ void Present(bool lastFrame) {
   // terminal's foreground again, and then the terminal is taken back, its settings first.
   if (!platform::InForeground(host.fd)) return;
   // A terminal that will not take the run's settings again (after a stop, say) cannot be read
-  // as the run reads it: the run ends as when its input ends, and its end says why.
-  if (!platform::TakeTerminals()) RaiseError(error::kInputPastEnd);
+  // as the run reads it: the run ends as when its input ends, and its end says why. One that is
+  // ending already (its closing prompt waits) just goes on ending, with nothing more drawn.
+  if (!platform::TakeTerminals()) {
+    if (Terminating()) return;
+    RaiseError(error::kInputPastEnd);
+  }
   host.frame.clear();
   if (!host.takenOver) {
     TakeOverTerminal(screen, host.shown, host.shown.size, host.utf8, host.frame);

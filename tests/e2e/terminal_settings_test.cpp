@@ -23,6 +23,7 @@ enum class Then {
   AnswerThenBreak,  // the first answer, right, then Break (the output is a file)
   Terminate,        // a SIGTERM while an answer is typed
   StopThenAnswer,   // a stop that does not stop (the session is orphaned), then the answer
+  BreakThenStop,    // Break, then such a stop while the closing prompt waits for its key
   Nothing,          // the run ends by itself
 };
 
@@ -54,6 +55,10 @@ void Drive(PtySession& pty, Then then) {
   }
   pty.Type("eigh");
   ASSERT_TRUE(pty.ScreenShows("eigh"));
+  if (then == Then::BreakThenStop) {
+    pty.Type("\x03");
+    ASSERT_TRUE(pty.ScreenShows("Press any key to return to system"));
+  }
   pty.Signal(then == Then::Terminate ? SIGTERM : SIGTSTP);
   if (then == Then::StopThenAnswer) pty.Type("teen\r");
 }
@@ -78,6 +83,10 @@ TEST(TerminalSettingsTest, AFailedSettingsRequestIsMadeAgainOrEndsTheRun) {
       // After the stop the terminal refuses the settings: the run ends as when its input ends.
       {"raw mode refused after a stop", "tcsetattr:*:4:EIO:*", Then::StopThenAnswer, 255,
        kRawRefused},
+      // During the closing prompt the run has ended already: the prompt is over, the run ends
+      // as it was ending (no report of its own), and the terminal is not read again.
+      {"raw mode refused after a stop at the closing prompt", "tcsetattr:*:4:EIO:*",
+       Then::BreakThenStop, 1, kRawRefused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,6 +104,14 @@ TEST(TerminalSettingsTest, AFailedSettingsRequestIsMadeAgainOrEndsTheRun) {
     EXPECT_EQ(pty.TakeErrors(), c.errors);
     EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
     EXPECT_EQ(HandBackFaults(pty.Vt()), "");
+    if (c.then == Then::BreakThenStop) {
+      // The stop's hand-back left the last screen's words; the terminal was not taken again,
+      // so nothing more was drawn.
+      EXPECT_EQ(ShownRows(pty.Vt()),
+                (std::vector<std::string>{"I SPELL IN SPANISH YOU SPELL IN ENGLISH", "",
+                                          "DIEZ Y OCHO? eigh*Break*",
+                                          "Press any key to return to system"}));
+    }
   }
 }
 
