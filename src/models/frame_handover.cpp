@@ -95,7 +95,7 @@ void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBack
 
 void AppendLastWords(const TextScreen& screen, const ShownScreen& shown, std::string& out) {
   using namespace frame;
-  // Kept ready after every frame for a signal handler: a blank row is told by one comparison.
+  // Made ready with every frame for a signal handler: a blank row is told by one comparison.
   static_assert(sizeof(ScreenCell) == 2, "cells compare as bytes");
   const int columns = GridColumns(screen);
   const int rows = screen.keyLineOn ? GridRows(screen) - 1 : GridRows(screen);
