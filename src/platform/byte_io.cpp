@@ -34,21 +34,10 @@ ssize_t WakeableRead(int fd, void* buffer, std::size_t count) {
 
 }  // namespace
 
+// A run of one byte is one request: the byte is lost, as on a full device, when it fails.
 int WriteByte(int fd, std::uint8_t byte) {
-  for (;;) {
-    const ssize_t written = SystemWrite(fd, &byte, 1);
-    if (written == 1) return 0;
-    // Nothing written and no error given: no device does that for one byte; count it as the
-    // device's fault all the same.
-    if (written == 0) return EIO;
-    const int error = errno;
-    if (error == EINTR) continue;
-    if (error == EAGAIN) {
-      pollfd wait{fd, POLLOUT, 0};
-      if (poll(&wait, 1, -1) >= 0 || errno == EINTR) continue;
-    }
-    return error;  // the byte is lost, as on a full device
-  }
+  const char c = static_cast<char>(byte);
+  return WriteAll(fd, std::string_view(&c, 1));
 }
 
 ByteRead ReadByte(int fd) {
@@ -103,7 +92,9 @@ int WriteAll(int fd, std::string_view bytes) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
       continue;
     }
-    if (written == 0) return EIO;  // as for one byte: the device's fault
+    // Nothing written and no error given: no device does that; count it as the device's
+    // fault all the same.
+    if (written == 0) return EIO;
     const int error = errno;
     if (error == EINTR) continue;
     if (error != EAGAIN) return error;
