@@ -29,6 +29,21 @@ void StartAnswering(PtySession& pty) {
   ASSERT_TRUE(pty.ScreenShows("eigh"));
 }
 
+// After a stop that does not stop, written after before: the hand-back (it ends by putting
+// back the user's cursor style, the terminal's default here), then the whole frame again,
+// down to the drill's cursor.
+bool WaitForTheFrameAgain(PtySession& pty, std::size_t before) {
+  return pty.WaitFor(
+      [&](const testing::VtModel& vt) {
+        const std::string& written = pty.Written();
+        const std::size_t handBack = written.find("\x1b[0 q", before);
+        const std::size_t frame = written.find("I SPELL IN SPANISH", handBack);
+        return handBack != std::string::npos && frame != std::string::npos &&
+               written.find("\x1b[3 q", frame) != std::string::npos && vt.cursorVisible;
+      },
+      "the frame handed back, then drawn again");
+}
+
 void ExpectEndedBy(PtySession& pty, int signal) {
   const PtyEnd end = pty.WaitForEnd();
   ASSERT_TRUE(end.ended);
@@ -138,14 +153,7 @@ TEST(HandBackTest, AStopThatDoesNotStopTakesTheTerminalBackAtOnce) {
   const std::size_t before = pty.Written().size();
   pty.Signal(SIGTSTP);
   // Handed back, then raw mode and the whole frame again.
-  ASSERT_TRUE(pty.WaitFor(
-      [&](const testing::VtModel&) {
-        const std::string since = pty.Written().substr(before);
-        const std::size_t handBack = since.find("\x1b[0 q");
-        return handBack != std::string::npos &&
-               since.find("I SPELL IN SPANISH", handBack) != std::string::npos;
-      },
-      "the hand-back, then the whole frame"));
+  ASSERT_TRUE(WaitForTheFrameAgain(pty, before));
   pty.Type("teen\r");
   ASSERT_TRUE(pty.WaitForRow(2, "JUEVES?"));
   pty.Signal(SIGTERM);
@@ -198,17 +206,7 @@ TEST(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
     const std::size_t before = pty.Written().size();
     pty.Type(c.key);
     if (stops) {
-      // Handed back (the hand-back ends by putting back the user's cursor style), then the
-      // whole frame again, down to the drill's cursor.
-      ASSERT_TRUE(pty.WaitFor(
-          [&](const testing::VtModel& vt) {
-            const std::string& written = pty.Written();
-            const std::size_t handBack = written.find("\x1b[0 q", before);
-            const std::size_t frame = written.find(kTitle, handBack);
-            return handBack != std::string::npos && frame != std::string::npos &&
-                   written.find("\x1b[3 q", frame) != std::string::npos && vt.cursorVisible;
-          },
-          "the frame handed back, then drawn again"));
+      ASSERT_TRUE(WaitForTheFrameAgain(pty, before));
       EXPECT_EQ(ShownRows(pty.Vt()), c.words);
       pty.Signal(SIGTERM);
     }
