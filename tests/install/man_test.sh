@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The manual page as configured in a build: its title line; its sections in the order of
-# man-pages(7), with the drill's own (KEYS, REDIRECTED STREAMS, SIGNALS) after ENVIRONMENT;
-# rendered by man at 80 columns and linted by groff and mandoc without a single warning; its
-# KEYS naming every key of the README's key table and every control key; its OPTIONS naming
-# exactly the options that BUILD's `lexdrill --help` lists, and its SYNOPSIS each of them.
+# man-pages(7), with the drill's own (KEYS, TERMINALS, REDIRECTED STREAMS, SIGNALS) after
+# OPTIONS; rendered by man at 80 columns and linted by groff and mandoc without a single
+# warning; its KEYS naming every key of the README's key table and every control key; its
+# OPTIONS naming exactly the options that BUILD's `lexdrill --help` lists, and its SYNOPSIS
+# each of them.
 #
 #   man_test.sh BUILD README
 set -euo pipefail
@@ -39,8 +40,8 @@ quiet groff groff -man -ww -z "$page"
 quiet mandoc mandoc -T lint -W warning "$page"
 
 sections=$(sed -n 's/^\.SH //p' "$page" | tr -d '"' | paste -sd '|')
-expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|ENVIRONMENT|KEYS|REDIRECTED STREAMS|SIGNALS|"
-expected+="NOTES|EXAMPLES|SEE ALSO"
+expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|KEYS|TERMINALS|REDIRECTED STREAMS|SIGNALS|EXIT STATUS|"
+expected+="ENVIRONMENT|NOTES|EXAMPLES|SEE ALSO"
 [ "$sections" = "$expected" ] || fail "sections: $sections"$'\n'"expected: $expected"
 
 # The page as man shows it, one section at a time: section NAME's text, joined into one line.
