@@ -2,17 +2,17 @@
 # The manual page as configured in a build: its title line; its sections in the order of
 # man-pages(7), with the drill's own (KEYS, TERMINALS, REDIRECTED STREAMS, SIGNALS) after
 # OPTIONS; rendered by man at 80 columns and linted by groff and mandoc without a single
-# warning; its KEYS naming every key of the README's key table and every control key; its
-# OPTIONS naming exactly the options that BUILD's `lexdrill --help` lists, and its SYNOPSIS
-# each of them.
+# warning; its KEYS naming every key that has a scan code's name in KEY_CODES and every control
+# key; its OPTIONS naming exactly the options that BUILD's `lexdrill --help` lists, and its
+# SYNOPSIS each of them.
 #
-#   man_test.sh BUILD README
+#   man_test.sh BUILD KEY_CODES
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-[ $# -eq 2 ] || fail "usage: man_test.sh BUILD README"
+[ $# -eq 2 ] || fail "usage: man_test.sh BUILD KEY_CODES"
 page=$1/man/lexdrill.1
-readme=$2
+key_codes=$2
 version=$(cache_value "$1" CMAKE_PROJECT_VERSION)
 [ -f "$page" ] || fail "no configured manual page $page"
 binary=$1/lexdrill
@@ -44,11 +44,12 @@ expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|KEYS|TERMINALS|REDIRECTED STREAMS|SI
 expected+="ENVIRONMENT|NOTES|EXAMPLES|SEE ALSO"
 [ "$sections" = "$expected" ] || fail "sections: $sections"$'\n'"expected: $expected"
 
-# The page as man shows it, one section at a time: section NAME's text, joined into one line.
+# The page as man shows it, one section at a time: section NAME's text, joined into one line
+# with single blanks.
 rendered=$(MANWIDTH=80 man -l "$page" | col -bx)
 section_text() {
   awk -v name="$1" '/^[A-Z][A-Z ]*$/ { inside = ($0 == name); next } inside' <<<"$rendered" |
-    paste -sd ' '
+    paste -sd ' ' | tr -s ' '
 }
 # names TEXT WORD...: each WORD stands in TEXT as a whole word (between blanks, commas,
 # parentheses or the ends); the first that does not, or nothing.
@@ -61,14 +62,17 @@ missing_word() {
   done
 }
 
-# Every key the README's table names, and every control key, in the KEYS section.
+# Every key the terminal can send, by its scan code's name (kCtrlPageDown is Ctrl+PgDn, the
+# function keys a range), and every control key, in the KEYS section. A NUL byte and an
+# unknown key are no key of their own.
 keys_section=$(section_text KEYS)
-mapfile -t keys < <(sed -n '/^## Keys/,/^## /p' "$readme" | awk -F"|" '/^\| / {
-  gsub(/^ +| +$/, "", $2); gsub(/^ +| +$/, "", $3)
-  if ($2 != "key" && $2 !~ /^-+$/) { print $2; print $3 } }' | sed 's/, /\n/g' | grep -v '^$')
-[ ${#keys[@]} -gt 0 ] || fail "found no keys in the README's table"
+mapfile -t keys < <(sed -n 's/^inline constexpr std::uint8_t k\([A-Za-z0-9]*\) = .*/\1/p' \
+  "$key_codes" | grep -vx 'NulByte\|Unknown' | sed -E 's/^(Ctrl|Shift)([A-Z])/\1+\2/
+    s/PageUp$/PgUp/; s/PageDown$/PgDn/; s/Insert$/Ins/; s/Delete$/Del/
+    s/^(Shift\+)?F[0-9]+$/\1F1 to \1F12/' | sort -u)
+[ ${#keys[@]} -gt 0 ] || fail "found no scan codes in $key_codes"
 key=$(missing_word "$keys_section" "${keys[@]}")
-[ -z "$key" ] || fail "the README's key $key is not in the KEYS section"
+[ -z "$key" ] || fail "the key $key is not in the KEYS section"
 control_keys=(Ctrl+@ Ctrl+Backspace)
 for letter in {A..Z} '[' '\' ']' '^' '_'; do control_keys+=("Ctrl+$letter"); done
 key=$(missing_word "$keys_section" "${control_keys[@]}")
@@ -85,5 +89,5 @@ page_options=$(awk '/^[A-Z][A-Z ]*$/ { inside = ($0 == "OPTIONS"); next }
 mapfile -t options <<<"$help_options"
 option=$(missing_word "$(section_text SYNOPSIS | tr '[]|' '   ')" "${options[@]}")
 [ -z "$option" ] || fail "the SYNOPSIS lacks $option"
-echo "man_test: the page renders and lints clean, its sections in order; it lists the README's" \
-  "${#keys[@]} keys, the ${#control_keys[@]} control keys and the options of --help:" $help_options
+echo "man_test: the page renders and lints clean, its sections in order; it lists the" \
+  "${#keys[@]} named keys, the ${#control_keys[@]} control keys and the options of --help:" $help_options
