@@ -11,7 +11,8 @@ namespace lexdrill {
 namespace {
 
 // The points each of the drill's calls into the run-time returns to: a report names the call
-// site of the failing operation by these offsets (segment kQuizCodeSegment).
+// site of the failing operation by these offsets (segment kQuizCodeSegment). The manual page's
+// EXIT STATUS lists the ones that can fail.
 namespace site {
 constexpr std::uint16_t kClearAtStart = 0x0010;
 constexpr std::uint16_t kReadTitle = 0x0019;
