@@ -79,35 +79,8 @@ No87Entry FindNo87(char** environment) {
   return {true, value};
 }
 
-// Start-up puts the run-time's own state back to its start and installs the endings of errors
-// and Break, so that anything after it may fail. Before a byte is written, Ctrl+C is made to do
-// nothing and a write to a closed pipe or past the file-size limit to fail rather than end the
-// run; then the system's version is checked, which can end the run at once or with its report.
-//
-// Next the arithmetic is chosen: in software when NO87 is in the environment (its value, if it
-// has one, is the first output), else on the processor's 80-bit unit where the build has one; a
-// unit that will not hold the control settings counts as none. Each operation reports its own
-// faults, so there is no trap handler to take over, and a SIGFPE from anywhere else is a crash.
-//
-// Then the screen's state and geometry are read, with how the terminal is drawn on (its
-// description and the environment's TERM, STY and NO_COLOR; nothing visible changes yet), the
-// string space is set up, and the devices are chosen: whether standard output and input are
-// the terminal, a terminal that cannot place the cursor counting as a stream of lines. Only
-// now does a NO87 value go onto a terminal's screen, or out through the stream that writes no
-// control sequence to a terminal, so that no byte of the environment reaches the terminal as
-// one. A terminal that takes lines keeps its own settings, and its Ctrl+C is Break. Where the
-// keyboard or the screen is a terminal, the signals that end or stop the program are taken over
-// so that it can be handed back (with no terminal their own actions are right as they stand); a
-// keyboard terminal has its signal keys switched off and is read raw for the whole run, and a
-// terminal that is only drawn on echoes nothing; a terminal that will not take these settings
-// ends the run there, handed back, with exit code 1, so that the drill never runs with its
-// terminal half set. A keyboard that is the screen's terminal answers what it is asked along
-// with its keys: the take-over asks it for the user's cursor style. Last the arithmetic is put
-// to its control settings, the drill's variables are made, cleared, and the drill runs; it ends
-// the program itself.
-//
-// There is no memory to arrange (the data lives in the program's own fixed areas) and no
-// machine to inspect (keys come through the terminal).
+// The endings go in before any step that can fail, and Ctrl+C, SIGPIPE and SIGXFSZ are quieted
+// before the first byte goes out.
 void StartUp(char** environment) {
   ResetRunState();
   platform::ResetDeviceFaults();
@@ -126,11 +99,16 @@ void StartUp(char** environment) {
   ResetStringSpace(kStringSpaceBytes);
   ChooseDevices(TerminalTakesLinesOnly());
   SetUpDevices();
+  // Only through the chosen device, so that no byte of the environment reaches a terminal as a
+  // control sequence.
   if (no87OnScreen) WriteNo87(no87.value);
 
   if (InputTypedLines()) platform::InterruptBreaksReads();
   const int keyboard = InputRedirected() ? -1 : 0;
+  // With no terminal to hand back, the signals' own actions are right as they stand.
   if (keyboard >= 0 || ScreenTerminal() >= 0) platform::InstallTerminalGuards();
+  // A terminal that will not take the run's settings ends the run here, handed back: the drill
+  // never runs on a terminal half set.
   if (keyboard >= 0 &&
       !(platform::SwitchOffBreak(keyboard) && platform::SetRawKeyboard(keyboard))) {
     Terminate(ExitCode());
