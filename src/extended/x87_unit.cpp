@@ -12,8 +12,11 @@ namespace {
 static_assert(offsetof(ExtendedBits, significand) == 0);
 static_assert(offsetof(ExtendedBits, signExponent) == 8);
 
-// The status word's invalid operation, division by zero and overflow bits.
-constexpr std::uint16_t kReportedFaults = 0x0D;
+// The status word's invalid operation, division by zero and overflow flags.
+constexpr std::uint16_t kReportedFaults = fault::kInvalid | fault::kDivideByZero | fault::kOverflow;
+
+// The control word's reserved bit, which reads back as 1 whatever was loaded.
+constexpr std::uint16_t kReservedBit = 0x40;
 
 std::uint8_t FaultsOf(std::uint16_t status) {
   return static_cast<std::uint8_t>(status & kReportedFaults);
@@ -32,6 +35,10 @@ std::uint16_t ControlWord() {
   std::uint16_t word = 0;
   asm volatile("fnstcw %0" : "=m"(word));
   return word;
+}
+
+bool ControlWordIs(std::uint16_t word) {
+  return (ControlWord() | kReservedBit) == (word | kReservedBit);
 }
 
 // Every operation below clears the status word first (faults of code outside these functions
