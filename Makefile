@@ -88,9 +88,10 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_BUILD=$(FUZZ_BUILD) bash fuzz/run-all
 
+# The figures beside their references and targets (bench/run); it never fails on a figure.
 bench:
 	@bash scripts/install-deps bench
-	bash bench/run
+	JOBS=$(JOBS) python3 bench/run
 
 # The Release build that install and package take, in a directory of its own so that the test
 # build is left as it is. It is configured once (and again for another WERROR). Root, in a

@@ -5,12 +5,9 @@
 //           the measured part)
 //   middle  insert and Backspace, in turn, at position 100 of a 200-character line
 //
-// It is not built with the other bench tools. By hand, after `make test` (or any build of the
-// layers' libraries in build/), two commands of two lines each:
+// It is not built with the other bench tools: after `make test` (or any configure of build/),
 //
-//   g++ -std=c++20 -O2 -g -Ibuild/include/models bench/frame_cost.cpp build/liblexdrill_models.a
-//       build/liblexdrill_core.a build/liblexdrill_extended.a build/liblexdrill_platform.a -o
-//       build/frame_cost
+//   cmake --build build --target frame_cost
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*MeasuredKeys*'
 //       build/frame_cost end 1200
 //

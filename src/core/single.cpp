@@ -10,10 +10,6 @@
 namespace lexdrill {
 namespace {
 
-// The system's own control word, put back at the end: every fault masked, 64-bit significand,
-// round to nearest.
-constexpr std::uint16_t kSystemControlWord = 0x037F;
-
 // A fault reported by an operation becomes its run-time error, the most serious first, as the
 // unit itself ranks them.
 void RaiseFaults(std::uint8_t faults) {
@@ -50,9 +46,8 @@ bool SelectArithmetic(ArithmeticUnit wanted) {
     if (chosen == nullptr) return false;
     if constexpr (x87::kAvailable) {
       x87::SetControlWord(x87::kMaskedControlWord);
-      // The reserved bit 6 reads back as 1 whatever was loaded.
-      if ((x87::ControlWord() | 0x40) != (x87::kMaskedControlWord | 0x40)) {
-        x87::SetControlWord(kSystemControlWord);
+      if (!x87::ControlWordIs(x87::kMaskedControlWord)) {
+        x87::SetControlWord(x87::kSystemControlWord);
         return false;
       }
     }
@@ -76,7 +71,7 @@ void ResetArithmetic() {
 
 void ShutDownArithmetic() {
   if constexpr (x87::kAvailable) {
-    if (unit == ArithmeticUnit::Coprocessor) x87::SetControlWord(kSystemControlWord);
+    if (unit == ArithmeticUnit::Coprocessor) x87::SetControlWord(x87::kSystemControlWord);
   }
 }
 

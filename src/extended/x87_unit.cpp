@@ -12,8 +12,11 @@ namespace {
 static_assert(offsetof(ExtendedBits, significand) == 0);
 static_assert(offsetof(ExtendedBits, signExponent) == 8);
 
-// The status word's invalid operation, division by zero and overflow bits.
-constexpr std::uint16_t kReportedFaults = 0x0D;
+// The status word's invalid operation, division by zero and overflow flags.
+constexpr std::uint16_t kReportedFaults = fault::kInvalid | fault::kDivideByZero | fault::kOverflow;
+
+// The control word's reserved bit, which reads back as 1 whatever was loaded.
+constexpr std::uint16_t kReservedBit = 0x40;
 
 std::uint8_t FaultsOf(std::uint16_t status) {
   return static_cast<std::uint8_t>(status & kReportedFaults);
@@ -32,6 +35,10 @@ std::uint16_t ControlWord() {
   std::uint16_t word = 0;
   asm volatile("fnstcw %0" : "=m"(word));
   return word;
+}
+
+bool ControlWordIs(std::uint16_t word) {
+  return (ControlWord() | kReservedBit) == (word | kReservedBit);
 }
 
 // Every operation below clears the status word first (faults of code outside these functions
@@ -87,78 +94,52 @@ Faulted<ExtendedBits> FromUint64(std::uint64_t value) {
 }
 
 // The binary operations load b, then a, so that a is st(0), and work into st(0): the forms
-// whose operand order AT&T and Intel syntax agree on.
+// whose operand order AT&T and Intel syntax agree on. Each is D8h and one byte that names it;
+// the four differ in nothing else.
+namespace {
 
-Faulted<ExtendedBits> Add(ExtendedBits a, ExtendedBits b) {
+enum class Binary : std::uint8_t {
+  Add = 0xC1,       // fadd %st(1), %st
+  Multiply = 0xC9,  // fmul %st(1), %st
+  Subtract = 0xE1,  // fsub %st(1), %st
+  Divide = 0xF1,    // fdiv %st(1), %st
+};
+
+template <Binary operation>
+Faulted<ExtendedBits> Run(ExtendedBits a, ExtendedBits b) {
   ExtendedBits result;
   std::uint16_t status = 0;
   asm volatile(
       "fnclex\n\t"
       "fldt %[b]\n\t"
       "fldt %[a]\n\t"
-      "fadd %%st(1), %%st\n\t"
+      ".byte 0xD8, %c[operation]\n\t"
       "fstpt %[result]\n\t"
       "fnstsw %[status]\n\t"
       "fstp %%st(0)\n\t"
       "fnclex"
       : [result] "=m"(result), [status] "=m"(status)
-      : [a] "m"(a), [b] "m"(b)
+      : [a] "m"(a), [b] "m"(b), [operation] "i"(static_cast<int>(operation))
       : "st", "st(1)");
   return {result, FaultsOf(status)};
+}
+
+}  // namespace
+
+Faulted<ExtendedBits> Add(ExtendedBits a, ExtendedBits b) {
+  return Run<Binary::Add>(a, b);
 }
 
 Faulted<ExtendedBits> Subtract(ExtendedBits a, ExtendedBits b) {
-  ExtendedBits result;
-  std::uint16_t status = 0;
-  asm volatile(
-      "fnclex\n\t"
-      "fldt %[b]\n\t"
-      "fldt %[a]\n\t"
-      "fsub %%st(1), %%st\n\t"
-      "fstpt %[result]\n\t"
-      "fnstsw %[status]\n\t"
-      "fstp %%st(0)\n\t"
-      "fnclex"
-      : [result] "=m"(result), [status] "=m"(status)
-      : [a] "m"(a), [b] "m"(b)
-      : "st", "st(1)");
-  return {result, FaultsOf(status)};
+  return Run<Binary::Subtract>(a, b);
 }
 
 Faulted<ExtendedBits> Multiply(ExtendedBits a, ExtendedBits b) {
-  ExtendedBits result;
-  std::uint16_t status = 0;
-  asm volatile(
-      "fnclex\n\t"
-      "fldt %[b]\n\t"
-      "fldt %[a]\n\t"
-      "fmul %%st(1), %%st\n\t"
-      "fstpt %[result]\n\t"
-      "fnstsw %[status]\n\t"
-      "fstp %%st(0)\n\t"
-      "fnclex"
-      : [result] "=m"(result), [status] "=m"(status)
-      : [a] "m"(a), [b] "m"(b)
-      : "st", "st(1)");
-  return {result, FaultsOf(status)};
+  return Run<Binary::Multiply>(a, b);
 }
 
 Faulted<ExtendedBits> Divide(ExtendedBits a, ExtendedBits b) {
-  ExtendedBits result;
-  std::uint16_t status = 0;
-  asm volatile(
-      "fnclex\n\t"
-      "fldt %[b]\n\t"
-      "fldt %[a]\n\t"
-      "fdiv %%st(1), %%st\n\t"
-      "fstpt %[result]\n\t"
-      "fnstsw %[status]\n\t"
-      "fstp %%st(0)\n\t"
-      "fnclex"
-      : [result] "=m"(result), [status] "=m"(status)
-      : [a] "m"(a), [b] "m"(b)
-      : "st", "st(1)");
-  return {result, FaultsOf(status)};
+  return Run<Binary::Divide>(a, b);
 }
 
 // fucomip compares st(0) = a with st(1) = b into the flags: ZF, PF and CF all set when

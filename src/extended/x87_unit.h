@@ -27,12 +27,18 @@ inline constexpr bool kAvailable = false;
 // their default results (indefinite, infinity) and leaves the fault in the status word, where
 // each operation reads it. Denormal, underflow and precision stay masked and are not reported.
 inline constexpr std::uint16_t kMaskedControlWord = 0x133F;
+// The system's own, put back at the end: every fault masked, 64-bit significand, round to
+// nearest.
+inline constexpr std::uint16_t kSystemControlWord = 0x037F;
 
 // Clears pending faults and loads the control word.
 void SetControlWord(std::uint16_t word);
 
 // The control word now in force.
 std::uint16_t ControlWord();
+
+// Whether the control word now in force is `word`, the reserved bit aside.
+bool ControlWordIs(std::uint16_t word);
 
 Faulted<ExtendedBits> FromSingleBits(std::uint32_t bits);   // fld m32: exact; SNaN -> invalid
 Faulted<ExtendedBits> FromInt64(std::int64_t value);        // fild: exact

@@ -30,6 +30,14 @@ inline constexpr std::uint8_t kShiftF1 = 0x54;  // Shift+F1..Shift+F10 are 54h..
 inline constexpr std::uint8_t kShiftF10 = 0x5D;
 inline constexpr std::uint8_t kShiftF11 = 0x87;
 inline constexpr std::uint8_t kShiftF12 = 0x88;
+// Function key n (1 to 12), alone and with Shift.
+constexpr std::uint8_t Function(int n) {
+  return n <= 10 ? static_cast<std::uint8_t>(kF1 + n - 1) : n == 11 ? kF11 : kF12;
+}
+constexpr std::uint8_t ShiftFunction(int n) {
+  return n <= 10 ? static_cast<std::uint8_t>(kShiftF1 + n - 1) : n == 11 ? kShiftF11 : kShiftF12;
+}
+static_assert(Function(10) == kF10 && ShiftFunction(10) == kShiftF10);
 inline constexpr std::uint8_t kHome = 0x47;
 inline constexpr std::uint8_t kUp = 0x48;
 inline constexpr std::uint8_t kPageUp = 0x49;

@@ -65,14 +65,8 @@ constexpr SequenceKey Linux(char final, std::uint8_t plain) {
       Introducer::kLinuxConsole, 1, static_cast<std::uint8_t>(final), plain, scan::kUnknown, plain};
 }
 
-constexpr std::uint8_t Function(int n) {
-  return n <= 10 ? static_cast<std::uint8_t>(scan::kF1 + n - 1) : n == 11 ? scan::kF11 : scan::kF12;
-}
-constexpr std::uint8_t ShiftFunction(int n) {
-  return n <= 10   ? static_cast<std::uint8_t>(scan::kShiftF1 + n - 1)
-         : n == 11 ? scan::kShiftF11
-                   : scan::kShiftF12;
-}
+using scan::Function;
+using scan::ShiftFunction;
 
 // Function key n written as CSI: Shift gives it the PC's shifted scan code.
 constexpr SequenceKey CsiFunction(int number, char final, int n) {

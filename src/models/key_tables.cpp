@@ -33,8 +33,7 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey FunctionKey(int n) {
-  const int scanCode = n <= 10 ? scan::kF1 + n - 1 : n == 11 ? scan::kF11 : scan::kF12;
-  return {static_cast<std::uint8_t>(scanCode), static_cast<EditCode>(static_cast<int>(F1) + n - 1)};
+  return {scan::Function(n), static_cast<EditCode>(static_cast<int>(F1) + n - 1)};
 }
 
 // How a key without a character is taken, by its scan code.

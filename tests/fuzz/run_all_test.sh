@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# fuzz/run-all on a stand-in for the extended target, in a scratch copy of the tree: with one
-# job or several, the operation pairs it checks are what every fuzzing process ran, and a job
-# that fails fails the run. The stand-in runs as libFuzzer does for run-all: each process that
+# fuzz/run-all on a stand-in for the extended target, in a scratch copy of the tree whose build
+# lists it as its only target: with one job or several, the operation pairs it checks are what
+# every fuzzing process ran, and a job that fails fails the run; without the build's list of
+# targets it runs nothing. The stand-in runs as libFuzzer does for run-all: each process that
 # fuzzes writes its own count at its exit, and a fork-mode parent (-fork=N), which fuzzes
 # nothing itself, writes a count of 0 (its workers' go to logs of libFuzzer's own).
 #
@@ -28,6 +29,7 @@ echo "extended_fuzz: 600000 operation pairs" >&2
 exit "${STUB_EXIT:-0}"
 STUB
 chmod +x "$scratch/build-fuzz/fuzz/fuzz_extended"
+echo extended >"$scratch/build-fuzz/fuzz/targets"
 
 # Each case: a name; the jobs; the stand-in's exit code; run-all's exit code; a line its
 # output must hold.
@@ -40,10 +42,19 @@ cases=(
 for entry in "${cases[@]}"; do
   IFS='|' read -r name jobs stub_exit code expected <<<"$entry"
   status=0
-  FUZZ_TARGETS=extended FUZZ_SECONDS=1 FUZZ_JOBS=$jobs STUB_EXIT=$stub_exit \
+  FUZZ_SECONDS=1 FUZZ_JOBS=$jobs STUB_EXIT=$stub_exit \
     bash "$scratch/fuzz/run-all" >"$scratch/out" 2>&1 || status=$?
   [ "$status" -eq "$code" ] || fail "$name: exit $status, expected $code:"$'\n'"$(cat "$scratch/out")"
   grep -qF -- "$expected" "$scratch/out" ||
     fail "$name: no \"$expected\" in:"$'\n'"$(cat "$scratch/out")"
   echo "run_all_test: $name: $expected"
 done
+
+rm "$scratch/build-fuzz/fuzz/targets"
+status=0
+FUZZ_SECONDS=1 bash "$scratch/fuzz/run-all" >"$scratch/out" 2>&1 || status=$?
+if [ "$status" -ne 1 ] || ! grep -qF "no $scratch/build-fuzz/fuzz/targets" "$scratch/out" ||
+  grep -q '^== ' "$scratch/out"; then
+  fail "without the build's list: exit $status:"$'\n'"$(cat "$scratch/out")"
+fi
+echo "run_all_test: without the build's list of targets, nothing runs"

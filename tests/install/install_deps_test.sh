@@ -54,6 +54,7 @@ man-db man
 groff-base groff
 mandoc mandoc
 strace strace
+python3 python3
 dpkg-dev dpkg-shlibdeps
 file file
 g++-aarch64-linux-gnu aarch64-linux-gnu-g++
@@ -108,14 +109,14 @@ debian_files=""
 cases=(
   "bare, build||apt:17||rt|build|0|cmake g++$ncurses"
   "bare, test||apt:17||rt|test|0|cmake g++$ncurses$gtest tmux screen man-db groff-base mandoc"
-  "bare, bench||apt:17||rt|bench|0|cmake g++$ncurses strace tmux"
+  "bare, bench||apt:17||rt|bench|0|cmake g++$ncurses strace tmux python3"
   "bare, cross||apt:17||rt|cross|0|g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static"
   "cross: one compiler there|aarch64-linux-gnu-g++ qemu-aarch64-static qemu-s390x-static|apt:17||rt|cross|0|g++-s390x-linux-gnu"
   "bare, package||apt:17||rt|package|0|dpkg-dev file"
   "bare, format||apt:17||rt|format|0|clang-format"
   "bare, debian||apt:17||rt|debian|0|cmake g++$ncurses$gtest tmux screen man-db groff-base mandoc dpkg-dev file debhelper lintian devscripts git$debian_files"
   "debian, the tests' tools there|cmake g++ tmux screen man groff mandoc dpkg-shlibdeps file|apt:17||rt|debian|0|debhelper lintian devscripts git$ncurses$gtest$debian_files"
-  "bare, tmux in two groups||apt:17||rt|bench test|0|cmake g++$ncurses strace tmux screen man-db groff-base mandoc$gtest"
+  "bare, tmux in two groups||apt:17||rt|bench test|0|cmake g++$ncurses strace tmux python3 screen man-db groff-base mandoc$gtest"
   "build there|cmake g++|apt:17||rt|build|0|${ncurses# }"
   "only what is missing|cmake tmux|apt:17||rt|test|0|g++$ncurses$gtest screen man-db groff-base mandoc"
   "sanitize: clang, then its own runtime||apt:17||rt|sanitize|0|clang;libclang-rt-17-dev"

@@ -1,9 +1,8 @@
 // Reads the symbols of the layers' object files (with nm) and checks the graph they make: an
 // object depends on another when it uses a symbol the other defines. No object may depend on
-// itself through others (a cycle), and no object may use a layer that its own layer does not
-// name.
+// itself through others (a cycle), and no object may use a layer that is not below its own.
 //
-//   layer_graph NM --layer=NAME:USED,USED FILE... --layer=...
+//   layer_graph NM --layer=NAME:BELOW,BELOW FILE... --layer=...
 //
 // Each FILE (an archive or an object file) belongs to the layer named before it.
 #include <cxxabi.h>
@@ -84,11 +83,11 @@ void ReadObjects(const std::string& nm, const std::string& file, const std::stri
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: layer_graph NM --layer=NAME:USED,... FILE... ...\n");
+    std::fprintf(stderr, "usage: layer_graph NM --layer=NAME:BELOW,... FILE... ...\n");
     return 2;
   }
   const std::string nm = argv[1];
-  std::map<std::string, std::set<std::string>> layerUses;
+  std::map<std::string, std::set<std::string>> layersBelow;
   std::map<std::string, Object> objects;
   std::string layer;
   for (int i = 2; i < argc; ++i) {
@@ -97,10 +96,10 @@ int main(int argc, char** argv) {
       const std::string spec = argument.substr(8);
       const std::size_t colon = spec.find(':');
       layer = spec.substr(0, colon);
-      std::set<std::string>& uses = layerUses[layer];
+      std::set<std::string>& below = layersBelow[layer];
       std::istringstream list(colon == std::string::npos ? "" : spec.substr(colon + 1));
-      for (std::string used; std::getline(list, used, ',');)
-        if (!used.empty()) uses.insert(used);
+      for (std::string name; std::getline(list, name, ',');)
+        if (!name.empty()) below.insert(name);
     } else {
       ReadObjects(nm, argument, layer, objects);
     }
@@ -127,7 +126,7 @@ int main(int argc, char** argv) {
       if (found == definer.end() || found->second == &object) continue;
       const Object& to = *found->second;
       edges[name].emplace(to.name, symbol);
-      if (to.layer != object.layer && layerUses[object.layer].count(to.layer) == 0) {
+      if (to.layer != object.layer && layersBelow[object.layer].count(to.layer) == 0) {
         std::printf("wrong way: %s (layer %s) uses %s of %s (layer %s)\n", name.c_str(),
                     object.layer.c_str(), Demangled(symbol).c_str(), to.name.c_str(),
                     to.layer.c_str());
@@ -182,6 +181,6 @@ int main(int argc, char** argv) {
   for (const auto& [from, to] : edges)
     edgeCount += to.size();
   std::printf("layer_graph: %zu objects in %zu layers, %zu dependencies, %d faults\n",
-              objects.size(), layerUses.size(), edgeCount, faults);
+              objects.size(), layersBelow.size(), edgeCount, faults);
   return faults == 0 ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 // An include along the direction: the item rules using the core's Single. With the items
-// layer's include root it compiles.
+// layer's include path it compiles.
 #include "core/single.h"
 
 lexdrill::Single Probe() {

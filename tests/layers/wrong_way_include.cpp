@@ -1,5 +1,5 @@
 // An include against the direction: the item rules reaching for the terminal's sequences,
-// which live in the models beside them. With the items layer's include root it must not
+// which live in the models beside them. With the items layer's include path it must not
 // compile.
 #include <string_view>
 
