@@ -2,16 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 
 #include "platform/device_faults.h"
+#include "platform/signal_shared.h"
 #include "platform/system_calls.h"
 #include "platform/undo_list.h"
 
@@ -41,23 +40,24 @@ constexpr int kSettingsAttempts = 8;
 // settings are the run's only while it is in the terminal's foreground: they go on when the
 // run takes the terminal (at start-up, or when it is in the foreground again after a stop) and
 // come off when it hands the terminal back (at a stop, at the end). The signal handlers read
-// the record, so what they read is published last.
+// the record: its descriptor and device are published by the count of terminals, the settings
+// found by known.
 struct ChangedTerminal {
   int fd = -1;
   unsigned long device = 0;
-  volatile sig_atomic_t changes = 0;  // kBreakOff | kRaw | kNoEcho
-  termios original{};                 // as the run first found it, once known
-  volatile sig_atomic_t known = 0;
-  volatile sig_atomic_t taken = 0;    // the run's settings may be on the terminal
-  volatile sig_atomic_t held = 0;     // they are, as read back
-  volatile sig_atomic_t refused = 0;  // it would not take them: it is tried no more
-  bool rawTaken = false;              // raw mode was among them when last put on
+  SignalShared<int> changes{0};  // kBreakOff | kRaw | kNoEcho
+  termios original{};            // as the run first found it, once known
+  SignalShared<bool> known;
+  SignalShared<bool> taken;    // the run's settings may be on the terminal
+  SignalShared<bool> held;     // they are, as read back
+  SignalShared<bool> refused;  // it would not take them: it is tried no more
+  bool rawTaken = false;       // raw mode was among them when last put on
 };
 
 constexpr int kMaxTerminals = 2;
 ChangedTerminal terminals[kMaxTerminals];
 
-volatile sig_atomic_t terminalCount = 0;
+SignalShared<int> terminalCount{0};
 int keyboardIndex = -1;   // the terminal whose Break setting is switched off
 int rawIndex = -1;        // the keyboard in raw mode
 int noEchoIndex = -1;     // the screen terminal that is only drawn on
@@ -65,28 +65,26 @@ int changesHeld = 0;      // changes whose undo has not run yet
 CookedInput cookedInput;  // what waited when raw mode went on, until the keyboard takes it
 
 // The last answers to the foreground question, one per descriptor asked, each valid while no
-// continue has come since.
-volatile sig_atomic_t foregroundEpoch = 1;
+// continue has come since. Only the run's own code asks through them; a handler that
+// continues the run moves the epoch on.
+SignalShared<int> foregroundEpoch{1};
 struct ForegroundAnswer {
   int fd = -1;
-  sig_atomic_t epoch = 0;
+  int epoch = 0;
   bool foreground = false;
 };
 ForegroundAnswer foregroundAnswers[kMaxTerminals];
 
-void Publish() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
 // The run's own process group, which never changes: asked once, when the first terminal is
 // recorded.
-volatile pid_t processGroup = 0;
+SignalShared<pid_t> processGroup{0};
 
 // Async-signal-safe, as everything the handlers call here. A terminal that is not the
 // controlling one (tcgetpgrp fails) has no job control over the run: it is the run's.
 bool Foreground(int fd) {
   const pid_t group = tcgetpgrp(fd);
-  return group < 0 || group == (processGroup != 0 ? processGroup : getpgrp());
+  const pid_t own = processGroup.Load();
+  return group < 0 || group == (own != 0 ? own : getpgrp());
 }
 
 // The terminal device behind a descriptor. A descriptor of /dev/tty has that file's own device
@@ -102,24 +100,24 @@ std::optional<unsigned long> DeviceOf(int fd) {
 ChangedTerminal* Record(int fd) {
   const std::optional<unsigned long> device = DeviceOf(fd);
   if (!device) return nullptr;
-  processGroup = getpgrp();
-  for (int i = 0; i < terminalCount; ++i) {
+  processGroup.Store(getpgrp());
+  const int count = terminalCount.Load();
+  for (int i = 0; i < count; ++i) {
     if (terminals[i].device == *device) return &terminals[i];
   }
-  if (terminalCount == kMaxTerminals) return nullptr;
-  ChangedTerminal& fresh = terminals[terminalCount];
+  if (count == kMaxTerminals) return nullptr;
+  ChangedTerminal& fresh = terminals[count];
   fresh = ChangedTerminal{};
   fresh.fd = fd;
   fresh.device = *device;
-  Publish();
-  terminalCount = terminalCount + 1;
+  terminalCount.Store(count + 1);
   return &fresh;
 }
 
 // The settings as found with the run's changes made.
 termios WithChanges(const ChangedTerminal& terminal) {
   termios settings = terminal.original;
-  const int changes = terminal.changes;
+  const int changes = terminal.changes.Load();
   if (changes & kBreakOff) settings.c_lflag &= ~kBreakOffLocal;
   if (changes & kRaw) {
     settings.c_iflag &= ~kRawInput;
@@ -171,8 +169,8 @@ const char* RefusalOf(int changes) {
 // The terminal will not take the run's settings: that is kept as a fault, and it is tried no
 // more. False, for Take to give.
 bool Refuse(ChangedTerminal& terminal, int error) {
-  terminal.refused = 1;
-  NoteSettingsRefused(terminal.fd, RefusalOf(terminal.changes), error);
+  terminal.refused.Store(true);
+  NoteSettingsRefused(terminal.fd, RefusalOf(terminal.changes.Load()), error);
   return false;
 }
 
@@ -181,17 +179,16 @@ bool Refuse(ChangedTerminal& terminal, int error) {
 // False when the terminal will not take them: that is kept as a fault, the terminal is tried
 // no more, and whatever of them it holds is handed back with the rest.
 bool Take(ChangedTerminal& terminal) {
-  if (terminal.refused != 0) return false;
+  if (terminal.refused.Load()) return false;
   if (!Foreground(terminal.fd)) return true;
-  if (terminal.known == 0) {
+  if (!terminal.known.Load()) {
     if (tcgetattr(terminal.fd, &terminal.original) != 0) return Refuse(terminal, errno);
-    Publish();
-    terminal.known = 1;
+    terminal.known.Store(true);
   }
-  const bool rawBefore = terminal.held != 0 && terminal.rawTaken;
+  const bool rawBefore = terminal.held.Load() && terminal.rawTaken;
   const termios settings = WithChanges(terminal);
-  terminal.held = 0;
-  terminal.taken = 1;
+  terminal.held.Store(false);
+  terminal.taken.Store(true);
   int error = 0;
   switch (PutSettings(terminal.fd, settings, error)) {
     case Put::Held:
@@ -201,8 +198,8 @@ bool Take(ChangedTerminal& terminal) {
     case Put::Refused:
       return Refuse(terminal, error);
   }
-  terminal.held = 1;
-  terminal.rawTaken = (terminal.changes & kRaw) != 0;
+  terminal.held.Store(true);
+  terminal.rawTaken = (terminal.changes.Load() & kRaw) != 0;
   if (terminal.rawTaken && !rawBefore) {
     // What waits now was typed while the terminal had its own settings.
     int waiting = 0;
@@ -214,8 +211,8 @@ bool Take(ChangedTerminal& terminal) {
 
 // The terminal back as the run found it. Async-signal-safe.
 Put GiveBack(ChangedTerminal& terminal, int& error) {
-  terminal.taken = 0;
-  terminal.held = 0;
+  terminal.taken.Store(false);
+  terminal.held.Store(false);
   return PutSettings(terminal.fd, terminal.original, error);
 }
 
@@ -223,9 +220,9 @@ Put GiveBack(ChangedTerminal& terminal, int& error) {
 // foreground the run has lost is not touched: from the background the change would stop the
 // process.
 void RestoreTerminalsFromSignal() {
-  for (int i = terminalCount - 1; i >= 0; --i) {
+  for (int i = terminalCount.Load() - 1; i >= 0; --i) {
     ChangedTerminal& terminal = terminals[i];
-    if (terminal.taken == 0 || !Foreground(terminal.fd)) continue;
+    if (!terminal.taken.Load() || !Foreground(terminal.fd)) continue;
     int error = 0;
     GiveBack(terminal, error);
   }
@@ -234,7 +231,7 @@ void RestoreTerminalsFromSignal() {
 // Adds a change, takes the terminal with it, and registers the change's undo (also when the
 // terminal would not take it: whatever it holds of it is handed back). False then.
 bool Change(ChangedTerminal& terminal, int change, int& index, void (*undo)()) {
-  terminal.changes = terminal.changes | change;
+  terminal.changes.Store(terminal.changes.Load() | change);
   const bool taken = Take(terminal);
   index = static_cast<int>(&terminal - terminals);
   ++changesHeld;
@@ -246,8 +243,8 @@ bool Change(ChangedTerminal& terminal, int change, int& index, void (*undo)()) {
 // same process records the terminals afresh.
 void ChangeUndone() {
   if (--changesHeld > 0) return;
-  foregroundEpoch = foregroundEpoch + 1;
-  terminalCount = 0;
+  ForegroundMayHaveChanged();
+  terminalCount.Store(0);
   keyboardIndex = rawIndex = noEchoIndex = -1;
   cookedInput = {};
 }
@@ -257,11 +254,13 @@ void ChangeUndone() {
 // that back is kept as a fault, to be said. A terminal the run does not hold now is left alone.
 void Undo(int index, int change) {
   ChangedTerminal& terminal = terminals[index];
-  terminal.changes = terminal.changes & ~change;
-  if (terminal.taken != 0 && Foreground(terminal.fd)) {
-    if (terminal.changes == 0 || !Take(terminal)) {
+  terminal.changes.Store(terminal.changes.Load() & ~change);
+  if (terminal.taken.Load() && Foreground(terminal.fd)) {
+    if (terminal.changes.Load() == 0 || !Take(terminal)) {
       int error = 0;
-      if (GiveBack(terminal, error) == Put::Refused) NoteSettingsNotGivenBack(terminal.fd, error);
+      if (GiveBack(terminal, error) == Put::Refused) {
+        NoteSettingsNotGivenBack(terminal.fd, error);
+      }
     }
   }
   ChangeUndone();
@@ -297,7 +296,7 @@ bool SameTerminal(int a, int b) {
 }
 
 bool InForeground(int fd) {
-  const sig_atomic_t epoch = foregroundEpoch;
+  const int epoch = foregroundEpoch.Load();
   ForegroundAnswer* slot = &foregroundAnswers[0];
   for (ForegroundAnswer& answer : foregroundAnswers) {
     if (answer.fd == fd) {
@@ -311,8 +310,12 @@ bool InForeground(int fd) {
   return slot->foreground;
 }
 
+bool InForegroundFromSignal(int fd) {
+  return Foreground(fd);
+}
+
 void ForegroundMayHaveChanged() {
-  foregroundEpoch = foregroundEpoch + 1;
+  foregroundEpoch.Store(foregroundEpoch.Load() + 1);
 }
 
 bool LineFeedReturns(int fd) {
@@ -346,30 +349,32 @@ bool SetNoEcho(int screenFd) {
 
 bool TakeTerminals() {
   bool all = true;
-  for (int i = 0; i < terminalCount; ++i) {
+  for (int i = 0; i < terminalCount.Load(); ++i) {
     ChangedTerminal& terminal = terminals[i];
-    if (terminal.changes == 0 || terminal.held != 0 || terminal.refused != 0) continue;
+    if (terminal.changes.Load() == 0 || terminal.held.Load() || terminal.refused.Load()) {
+      continue;
+    }
     if (!Take(terminal)) all = false;
   }
   return all;
 }
 
 void ReapplyTerminalModesFromSignal() {
-  for (int i = 0; i < terminalCount; ++i) {
+  for (int i = 0; i < terminalCount.Load(); ++i) {
     ChangedTerminal& terminal = terminals[i];
     // Only a terminal the run has taken before, and has in its foreground now: a job continued
     // in the background must not touch it (it would stop again). Whether the run still held it
     // does not count: after a stop no handler saw (SIGSTOP) the shell has set its own settings.
-    if (terminal.changes == 0 || terminal.known == 0 || terminal.refused != 0 ||
+    if (terminal.changes.Load() == 0 || !terminal.known.Load() || terminal.refused.Load() ||
         !Foreground(terminal.fd)) {
       continue;
     }
     const termios settings = WithChanges(terminal);
-    terminal.taken = 1;
+    terminal.taken.Store(true);
     // Settings that do not hold now are taken again outside the handler, before the next
     // frame or key (TakeTerminals), where a terminal that refuses them can end the run.
     int error = 0;
-    terminal.held = PutSettings(terminal.fd, settings, error) == Put::Held ? 1 : 0;
+    terminal.held.Store(PutSettings(terminal.fd, settings, error) == Put::Held);
   }
 }
 
