@@ -52,6 +52,7 @@ class KeyboardTest : public ::testing::Test {
     platform::RunUndo();
     if (terminal_.master >= 0) ExpectSettingsAsFound();  // a hung-up terminal has none
     SetUpKeyboard(-1, false);
+    lexdrill::testing::ResetSystemCalls();  // no step left for the next test
     close(slave_);
     if (terminal_.master >= 0) close(terminal_.master);
   }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "platform/device_faults.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/undo_list.h"
@@ -35,6 +36,7 @@ using lexdrill::testing::VtModel;
 // In the child: the screen and the keyboard on its terminal as start-up sets them up, for an
 // xterm (its description read where the build reads them).
 void StartOnTerminal(bool asksTerminal) {
+  platform::ResetDeviceFaults();
   SetUpScreenHost({"xterm", false, false});
   platform::InstallTerminalGuards();
   if (!platform::SwitchOffBreak(0) || !platform::SetRawKeyboard(0)) _exit(3);
@@ -175,8 +177,11 @@ TEST(ScreenHostTest, TheTerminalsAnswersAreTakenOutOfTheKeysAndTheStyleGivenBack
           StartOnTerminal(true);
           PutRun(Screen(), "FIRST");
           // As the take-over's questions go out, the terminal answers them, and a key follows.
-          lexdrill::testing::Script(lexdrill::testing::Around(
-              Call::Read, 0, 1, [] { Type("\x1bP1$r4 q\x1b\\\x1b[?62;22c" "y"); }));
+          lexdrill::testing::Script(lexdrill::testing::Around(Call::Read, 0, 1, [] {
+            Type(
+                "\x1bP1$r4 q\x1b\\\x1b[?62;22c"
+                "y");
+          }));
           SayKey();
           ChildSays(TerminalAnswersAwaited() ? "awaited;" : "answered;");
           if (bySignal) raise(SIGTERM);

@@ -20,6 +20,7 @@
 #include "platform/byte_io.h"
 #include "platform/terminal.h"
 #include "platform/undo_list.h"
+#include "platform/wait_wake.h"
 #include "support/ending_signals.h"
 #include "support/in_child.h"
 #include "support/scripted_system_calls.h"
@@ -57,15 +58,17 @@ TEST(SignalsTest, EveryEndingSignalHandsBackFirstThenEndsTheRunByItself) {
 TEST(SignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
   lexdrill::testing::ChildOptions alone;
   alone.newSession = true;
-  const ChildEnd end = RunInChild([] {
-    for (const int signal : {SIGHUP, SIGTERM, SIGTSTP})
-      ::signal(signal, SIG_IGN);
-    RegisterUndo({nullptr, SayHandedBack});
-    InstallTerminalGuards();
-    for (const int signal : {SIGHUP, SIGTERM, SIGTSTP})
-      raise(signal);
-    ChildSays("lived on;");
-  }, alone);
+  const ChildEnd end = RunInChild(
+      [] {
+        for (const int signal : {SIGHUP, SIGTERM, SIGTSTP})
+          ::signal(signal, SIG_IGN);
+        RegisterUndo({nullptr, SayHandedBack});
+        InstallTerminalGuards();
+        for (const int signal : {SIGHUP, SIGTERM, SIGTSTP})
+          raise(signal);
+        ChildSays("lived on;");
+      },
+      alone);
   EXPECT_EQ(end.said, "lived on;");
   EXPECT_EQ(end.exitCode, 0);
 }
@@ -74,8 +77,8 @@ TEST(SignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
 // exit itself.
 TEST(SignalsTest, TheUndoGivesBackTheDispositionsFoundButKeepsCtrlCQuiet) {
   const ChildEnd end = RunInChild([] {
-    const std::vector<int> changed = {SIGHUP,   SIGTERM, SIGQUIT, SIGUSR1, SIGRTMIN, SIGTSTP,
-                                      SIGCONT, SIGWINCH, SIGPIPE, SIGXFSZ};
+    const std::vector<int> changed = {SIGHUP,  SIGTERM, SIGQUIT,  SIGUSR1, SIGRTMIN,
+                                      SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE, SIGXFSZ};
     static void (*const own)(int) = [](int) {};
     for (const int signal : changed)
       ::signal(signal, own);
@@ -129,7 +132,8 @@ TEST(SignalsTest, AStopThatIsDiscardedHandsBackAndTakesTheTerminalAgain) {
         lexdrill::testing::ResetSystemCalls();
         raise(SIGTSTP);
         for (const auto& call : lexdrill::testing::RecordedCalls(Call::SetTerminal, 0)) {
-          const bool own = (call.settings.c_lflag & (ICANON | ISIG)) == (found.c_lflag & (ICANON | ISIG));
+          const bool own =
+              (call.settings.c_lflag & (ICANON | ISIG)) == (found.c_lflag & (ICANON | ISIG));
           ChildSays(own ? "found;" : "raw;");
         }
         ChildSays(TakeSignalEvents().continued ? "continued;" : "not continued;");
@@ -171,6 +175,7 @@ TEST(SignalsTest, CtrlCIsQuietUntilItBreaksTheReads) {
     InterruptBreaksReads();
     int ends[2] = {-1, -1};
     if (pipe(ends) != 0) return;
+    if (BeginWait(ends[0])) EndWait();  // a wake the test's own process left owed is taken
     lexdrill::testing::Script(
         lexdrill::testing::Around(Call::Read, ends[0], 1, [] { raise(SIGINT); }));
     ChildSays(ReadByte(ends[0]).outcome == ReadOutcome::Interrupted ? "interrupted;" : "read;");

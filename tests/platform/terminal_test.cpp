@@ -59,6 +59,7 @@ class TerminalTest : public ::testing::Test {
   }
   void TearDown() override {
     RunUndo();
+    lexdrill::testing::ResetSystemCalls();  // no step left for the next test
     close(slave_);
     close(terminal_.master);
   }
@@ -95,7 +96,8 @@ TEST_F(TerminalTest, EachChangeIsMadeAndTakenBackAloneTheLastGivingBackWhatWasFo
   EXPECT_EQ(Shown(), "break off raw");
   RunUndo();
   EXPECT_EQ(Shown(), "found");
-  EXPECT_EQ(Asked(), (std::vector<std::string>{"break off", "break off raw", "break off", "found"}));
+  EXPECT_EQ(Asked(),
+            (std::vector<std::string>{"break off", "break off raw", "break off", "found"}));
   EXPECT_FALSE(SettingsRefused());
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "support/pty_process.h"
+#include "support/scripted_system_calls.h"
 
 namespace lexdrill::testing {
 namespace {
@@ -113,13 +114,13 @@ ChildEnd RunInChild(const std::function<void()>& fn, ChildOptions options) {
   if (pid == 0) {
     close(says[0]);
     saysFd = says[1];
+    ResetSystemCalls();  // none of the test's own
     BecomeChild(options, terminal);
     fn();
     _exit(0);
   }
   close(says[1]);
-  if (pid > 0 &&
-      !Follow(says[0], terminal.master, Clock::now() + 2 * options.limit, end)) {
+  if (pid > 0 && !Follow(says[0], terminal.master, Clock::now() + 2 * options.limit, end)) {
     // A hang-up ends it (SIGHUP to the session's leader), and closes its reads and writes.
     end.hungUp = true;
     close(terminal.master);
@@ -135,8 +136,7 @@ ChildEnd RunInChild(const std::function<void()>& fn, ChildOptions options) {
     while (TakeOutput(terminal.master, end)) {  // what the child wrote last
     }
     termios left{};
-    end.settingsAsFound =
-        tcgetattr(terminal.master, &left) == 0 && SameSettings(found, left);
+    end.settingsAsFound = tcgetattr(terminal.master, &left) == 0 && SameSettings(found, left);
     close(terminal.master);
   }
   return end;

@@ -1,7 +1,8 @@
 // A piece of the program run in a child process of the test, for what would change the test's
 // own process: the signal dispositions, an end by a signal, a session and controlling terminal
 // of its own. The child starts with the signals as a shell leaves them (every disposition the
-// default, none blocked), an alarm set for its limit, and writes no core file; it says what it found with ChildSays, which
+// default, none blocked), an alarm set for its limit, no script of the scripted system calls,
+// and writes no core file; it says what it found with ChildSays, which
 // is async-signal-safe, so that a signal handler's step can say it too.
 //
 // On a terminal, the child leads a new session whose controlling terminal is a new
@@ -39,9 +40,9 @@ struct ChildEnd {
   std::string said;
   int exitCode = -1;  // -1 when a signal ended it
   int signal = 0;
-  bool hungUp = false;  // it outlasted its limit twice over
-  std::string output;   // what it wrote to its terminal
-  VtModel terminal;     // the model after all of it
+  bool hungUp = false;           // it outlasted its limit twice over
+  std::string output;            // what it wrote to its terminal
+  VtModel terminal;              // the model after all of it
   bool settingsAsFound = false;  // the terminal's settings after its end are those before
 };
 

@@ -127,11 +127,13 @@ std::vector<CallRecord> RecordedCalls(Call call, int fd) {
 namespace platform {
 
 ssize_t SystemRead(int fd, void* buffer, std::size_t count) {
-  return testing::Made(testing::Asked(testing::Call::Read, fd), 0, [&](testing::CallRecord& record) {
-    const ssize_t got = read(fd, buffer, count);
-    if (got > 0) record.bytes.assign(static_cast<const char*>(buffer), static_cast<std::size_t>(got));
-    return static_cast<long>(got);
-  });
+  return testing::Made(
+      testing::Asked(testing::Call::Read, fd), 0, [&](testing::CallRecord& record) {
+        const ssize_t got = read(fd, buffer, count);
+        if (got > 0)
+          record.bytes.assign(static_cast<const char*>(buffer), static_cast<std::size_t>(got));
+        return static_cast<long>(got);
+      });
 }
 
 ssize_t SystemWrite(int fd, const void* bytes, std::size_t count) {
