@@ -38,6 +38,8 @@ void SayHandedBack() {
   ChildSays("handed back;");
 }
 
+// A signal the system will not raise is left out: qemu-user keeps the last two real-time
+// signals for itself.
 TEST(SignalsTest, EveryEndingSignalHandsBackFirstThenEndsTheRunByItself) {
   for (const int signal : lexdrill::testing::EndingSignals()) {
     SCOPED_TRACE(strsignal(signal));
@@ -45,9 +47,9 @@ TEST(SignalsTest, EveryEndingSignalHandsBackFirstThenEndsTheRunByItself) {
       RegisterUndo({nullptr, SayHandedBack});
       InstallQuietInterrupt();
       InstallTerminalGuards();
-      raise(signal);
-      ChildSays("lived on;");
+      ChildSays(raise(signal) == 0 ? "lived on;" : "not raised;");
     });
+    if (end.said == "not raised;") continue;
     EXPECT_EQ(end.said, "handed back;");
     EXPECT_EQ(end.signal, signal);
   }
