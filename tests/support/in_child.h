@@ -2,8 +2,8 @@
 // own process: the signal dispositions, an end by a signal, a session and controlling terminal
 // of its own. The child starts with the signals as a shell leaves them (every disposition the
 // default, none blocked), an alarm set for its limit, no script of the scripted system calls,
-// and writes no core file; it says what it found with ChildSays, which
-// is async-signal-safe, so that a signal handler's step can say it too.
+// and writes no core file; it says what it found with ChildSays, which is async-signal-safe,
+// so that a signal handler's step can say it too.
 //
 // On a terminal, the child leads a new session whose controlling terminal is a new
 // pseudo-terminal of the standard size, its standard input and output; a terminal model plays
