@@ -1,6 +1,5 @@
 #include "console/screen_host.h"
 
-#include <csignal>
 #include <optional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "platform/byte_io.h"
 #include "platform/locale.h"
 #include "platform/screen_size.h"
+#include "platform/signal_shared.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/terminal_description.h"
@@ -30,7 +30,7 @@ struct Host {
   bool takenOver = false;
   // The terminal shows the run's frame: set before a frame goes out, cleared by a hand-back
   // (also a signal handler's, before a stop).
-  volatile sig_atomic_t onTerminal = 0;
+  platform::SignalShared<bool> onTerminal;
   bool redrawOwed = false;
   bool handBackAbandoned = false;
   // The user's cursor style is asked for at the take-over where the keyboard is this terminal
@@ -42,10 +42,10 @@ struct Host {
   std::string frame;
   std::string resetBytes;  // where the next reset bytes are made
   // The bytes a signal handler writes to hand the terminal back, made ready with every frame
-  // in resetBuffers: two buffers, the one in use published by index, so a handler never sees
-  // one half written. Their lengths are 0 until the first frame.
+  // in resetBuffers: two buffers, the one in use published by index once it is whole, so a
+  // handler never sees one half written. Their lengths are 0 until the first frame.
   std::size_t resetLength[2] = {};
-  volatile sig_atomic_t resetIndex = 0;
+  platform::SignalShared<int> resetIndex{0};
 };
 
 Host host;
@@ -72,18 +72,18 @@ void PrepareResetBytes() {
   std::string& bytes = host.resetBytes;
   bytes.clear();
   AppendHandBack(screen, host.shown, HandBackForm::FromSignal, bytes);
-  const int next = 1 - host.resetIndex;
+  const int next = 1 - host.resetIndex.Load();
   bytes.copy(resetBuffers[next], sizeof resetBuffers[next]);
   host.resetLength[next] = bytes.size() < sizeof resetBuffers[next] ? bytes.size() : 0;
-  host.resetIndex = next;
+  host.resetIndex.Store(next);
 }
 
 // Nothing to hand back when the terminal does not show the run's frame; nothing may be written
 // when the run is not in the terminal's foreground (it would paint over the shell).
 void HandBackFromSignal() {
-  if (host.onTerminal == 0 || !platform::InForeground(host.fd)) return;
-  host.onTerminal = 0;
-  const int index = host.resetIndex;
+  if (!host.onTerminal.Load() || !platform::InForegroundFromSignal(host.fd)) return;
+  host.onTerminal.Store(false);
+  const int index = host.resetIndex.Load();
   platform::WriteFromSignal(host.fd, resetBuffers[index], host.resetLength[index]);
 }
 
@@ -92,8 +92,8 @@ void HandBack() {
     HandBackFromSignal();
     return;
   }
-  if (host.onTerminal == 0 || !platform::InForeground(host.fd)) return;
-  host.onTerminal = 0;
+  if (!host.onTerminal.Load() || !platform::InForeground(host.fd)) return;
+  host.onTerminal.Store(false);
   // The hand-back writes the last screen's words from the grid: what is owed is not drawn
   // first, only to be erased.
   ScreenRestore(screen);
@@ -140,7 +140,7 @@ void Present(bool lastFrame) {
   screen.pendingBells = 0;
   // A handler's hand-back is made ready for what the frame leaves before the frame goes out: a
   // signal that comes while it is written, or just after, hands back all of it.
-  host.onTerminal = 1;
+  host.onTerminal.Store(true);
   PrepareResetBytes();
   platform::WriteAll(host.fd, host.frame);
   host.drawnChange = screen.changeCount;

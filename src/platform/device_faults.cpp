@@ -7,17 +7,20 @@
 #include <string>
 
 #include "platform/byte_io.h"
+#include "platform/signal_shared.h"
 
 namespace lexdrill::platform {
 namespace {
 
-// One fault: the descriptor it happened on and its error (0 for none kept). A signal handler
-// may keep a terminal's, so the fields are what a handler may write.
+// One fault: the descriptor it happened on, what failed and its error. A signal handler may
+// keep a terminal's: whoever claims the fault first writes it, and it is published as kept
+// once it is whole.
 struct Fault {
-  volatile sig_atomic_t kept = 0;
-  volatile sig_atomic_t fd = -1;
-  volatile sig_atomic_t error = 0;
-  const char* volatile what = nullptr;
+  SignalShared<bool> claimed;
+  SignalShared<bool> kept;
+  int fd = -1;
+  const char* what = nullptr;
+  int error = 0;
 };
 
 // The faults kept, each in its place, in the order they are said.
@@ -25,11 +28,11 @@ enum Kind { kWrite, kRead, kRefused, kNotGivenBack, kKinds };
 Fault faults[kKinds];
 
 void Keep(Fault& fault, int fd, const char* what, int error) {
-  if (fault.kept != 0) return;
+  if (fault.claimed.Exchange(true)) return;
   fault.fd = fd;
   fault.what = what;
   fault.error = error;
-  fault.kept = 1;
+  fault.kept.Store(true);
 }
 
 // The name a descriptor goes by in the line: the standard streams by theirs, any other the
@@ -46,7 +49,7 @@ const char* NameOf(int fd) {
 }
 
 void Say(const Fault& fault) {
-  if (fault.kept == 0) return;
+  if (!fault.kept.Load()) return;
   std::string line = "lexdrill: ";
   line += NameOf(fault.fd);
   line += ": ";
@@ -63,8 +66,10 @@ void Say(const Fault& fault) {
 }  // namespace
 
 void ResetDeviceFaults() {
-  for (Fault& fault : faults)
-    fault.kept = 0;
+  for (Fault& fault : faults) {
+    fault.kept.Store(false);
+    fault.claimed.Store(false);
+  }
 }
 
 void NoteWriteFailure(int error) {
@@ -84,12 +89,12 @@ void NoteSettingsNotGivenBack(int fd, int error) {
 }
 
 bool SettingsRefused() {
-  return faults[kRefused].kept != 0;
+  return faults[kRefused].kept.Load();
 }
 
 bool DeviceFaultKept() {
   for (const Fault& fault : faults) {
-    if (fault.kept != 0) return true;
+    if (fault.kept.Load()) return true;
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <signal.h>
 
+#include "platform/signal_shared.h"
 #include "platform/terminal.h"
 #include "platform/undo_list.h"
 #include "platform/wait_wake.h"
@@ -10,10 +11,10 @@
 namespace lexdrill::platform {
 namespace {
 
-volatile sig_atomic_t resizedFlag = 0;
-volatile sig_atomic_t interruptFlag = 0;
-volatile sig_atomic_t continuedFlag = 0;
-volatile sig_atomic_t continueCount = 0;  // continues so far, for StopForTerminal
+SignalShared<bool> resized;
+SignalShared<bool> interrupted;
+SignalShared<bool> continued;
+SignalShared<int> continueCount;  // continues so far, for StopForTerminal
 
 // The signals whose default action ends the process, each caught so that the terminal is
 // handed back first; the process then ends with the signal's own status. The real-time signals
@@ -91,7 +92,7 @@ void OnStop(int) {
   // settings now and the whole frame at the next wait.
   ForegroundMayHaveChanged();
   ReapplyTerminalModesFromSignal();
-  continuedFlag = 1;
+  continued.Store(true);
   WakeWaitFromSignal();
   errno = savedErrno;
 }
@@ -100,15 +101,15 @@ void OnContinue(int) {
   const int savedErrno = errno;
   ForegroundMayHaveChanged();
   ReapplyTerminalModesFromSignal();
-  continuedFlag = 1;
-  continueCount = continueCount + 1;
+  continued.Store(true);
+  continueCount.Store(continueCount.Load() + 1);
   WakeWaitFromSignal();
   errno = savedErrno;
 }
 
 void OnResize(int) {
   const int savedErrno = errno;
-  resizedFlag = 1;
+  resized.Store(true);
   WakeWaitFromSignal();
   errno = savedErrno;
 }
@@ -117,7 +118,7 @@ void OnInterrupt(int) {}
 
 void OnBreakingInterrupt(int) {
   const int savedErrno = errno;
-  interruptFlag = 1;
+  interrupted.Store(true);
   WakeWaitFromSignal();
   errno = savedErrno;
 }
@@ -159,20 +160,18 @@ void InstallQuietInterrupt() {
 }
 
 void InterruptBreaksReads() {
-  interruptFlag = 0;
+  interrupted.Store(false);
   // Without SA_RESTART: the read that waits returns.
   Install(SIGINT, OnBreakingInterrupt, 0, nullptr);
 }
 
 bool TakeInterrupt() {
-  if (interruptFlag == 0) return false;
-  interruptFlag = 0;
-  return true;
+  return interrupted.Exchange(false);
 }
 
 void InstallTerminalGuards() {
-  resizedFlag = 0;
-  continuedFlag = 0;
+  resized.Store(false);
+  continued.Store(false);
   // While one ending signal hands the terminal back, the others, a stop and the signals that
   // wake a wait come after; they end, stop or change nothing that is still being handed back.
   sigset_t handingBack;
@@ -204,21 +203,15 @@ void InstallTerminalGuards() {
 }
 
 bool StopForTerminal() {
-  const sig_atomic_t before = continueCount;
+  const int before = continueCount.Load();
   kill(0, SIGTTIN);
-  return continueCount != before;
+  return continueCount.Load() != before;
 }
 
 SignalEvents TakeSignalEvents() {
   SignalEvents events;
-  if (resizedFlag != 0) {
-    resizedFlag = 0;
-    events.resized = true;
-  }
-  if (continuedFlag != 0) {
-    continuedFlag = 0;
-    events.continued = true;
-  }
+  events.resized = resized.Exchange(false);
+  events.continued = continued.Exchange(false);
   return events;
 }
 

@@ -2,16 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 
 #include "platform/device_faults.h"
+#include "platform/signal_shared.h"
 #include "platform/system_calls.h"
 #include "platform/undo_list.h"
 
@@ -41,52 +40,51 @@ constexpr int kSettingsAttempts = 8;
 // settings are the run's only while it is in the terminal's foreground: they go on when the
 // run takes the terminal (at start-up, or when it is in the foreground again after a stop) and
 // come off when it hands the terminal back (at a stop, at the end). The signal handlers read
-// the record, so what they read is published last.
+// the record: its descriptor and device are published by the count of terminals, the settings
+// found by originalKnown.
 struct ChangedTerminal {
   int fd = -1;
   unsigned long device = 0;
-  volatile sig_atomic_t changes = 0;  // kBreakOff | kRaw | kNoEcho
-  termios original{};                 // as the run first found it, once known
-  volatile sig_atomic_t known = 0;
-  volatile sig_atomic_t taken = 0;    // the run's settings may be on the terminal
-  volatile sig_atomic_t held = 0;     // they are, as read back
-  volatile sig_atomic_t refused = 0;  // it would not take them: it is tried no more
-  bool rawTaken = false;              // raw mode was among them when last put on
+  SignalShared<int> changes{0};  // kBreakOff | kRaw | kNoEcho
+  termios original{};            // as the run first found it, once known
+  SignalShared<bool> originalKnown;
+  SignalShared<bool> runSettingsMayBeOn;  // a take began: the terminal is owed a hand-back
+  SignalShared<bool> runSettingsHeld;     // they are on, as read back
+  SignalShared<bool> refused;             // it would not take them: it is tried no more
+  bool rawWhenLastPut = false;            // raw mode was among them when last put on
 };
 
 constexpr int kMaxTerminals = 2;
 ChangedTerminal terminals[kMaxTerminals];
 
-volatile sig_atomic_t terminalCount = 0;
-int keyboardIndex = -1;   // the terminal whose Break setting is switched off
-int rawIndex = -1;        // the keyboard in raw mode
-int noEchoIndex = -1;     // the screen terminal that is only drawn on
-int changesHeld = 0;      // changes whose undo has not run yet
+SignalShared<int> terminalCount{0};
+int breakOffTerminal = -1;  // the index of the keyboard, whose Break setting is switched off
+int rawTerminal = -1;       // of the keyboard in raw mode
+int noEchoTerminal = -1;    // of the screen terminal that is only drawn on
+int changesNotUndone = 0;
 CookedInput cookedInput;  // what waited when raw mode went on, until the keyboard takes it
 
 // The last answers to the foreground question, one per descriptor asked, each valid while no
-// continue has come since.
-volatile sig_atomic_t foregroundEpoch = 1;
+// continue has come since. Only the run's own code asks through them; a handler that
+// continues the run moves the epoch on.
+SignalShared<int> foregroundEpoch{1};
 struct ForegroundAnswer {
   int fd = -1;
-  sig_atomic_t epoch = 0;
+  int epoch = 0;
   bool foreground = false;
 };
 ForegroundAnswer foregroundAnswers[kMaxTerminals];
 
-void Publish() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
 // The run's own process group, which never changes: asked once, when the first terminal is
 // recorded.
-volatile pid_t processGroup = 0;
+SignalShared<pid_t> processGroup{0};
 
-// Async-signal-safe, as everything the handlers call here. A terminal that is not the
-// controlling one (tcgetpgrp fails) has no job control over the run: it is the run's.
-bool Foreground(int fd) {
+// Asks the terminal, async-signal-safe, as everything the handlers call here. A terminal that
+// is not the controlling one (tcgetpgrp fails) has no job control over the run: it is the run's.
+bool InForegroundNow(int fd) {
   const pid_t group = tcgetpgrp(fd);
-  return group < 0 || group == (processGroup != 0 ? processGroup : getpgrp());
+  const pid_t own = processGroup.Load();
+  return group < 0 || group == (own != 0 ? own : getpgrp());
 }
 
 // The terminal device behind a descriptor. A descriptor of /dev/tty has that file's own device
@@ -99,27 +97,29 @@ std::optional<unsigned long> DeviceOf(int fd) {
   return status.st_rdev;
 }
 
-ChangedTerminal* Record(int fd) {
+// The record of the terminal fd leads to, made when it is the first change there; none when
+// fd is no device or every record is in use.
+ChangedTerminal* ChangedTerminalFor(int fd) {
   const std::optional<unsigned long> device = DeviceOf(fd);
   if (!device) return nullptr;
-  processGroup = getpgrp();
-  for (int i = 0; i < terminalCount; ++i) {
+  processGroup.Store(getpgrp());
+  const int count = terminalCount.Load();
+  for (int i = 0; i < count; ++i) {
     if (terminals[i].device == *device) return &terminals[i];
   }
-  if (terminalCount == kMaxTerminals) return nullptr;
-  ChangedTerminal& fresh = terminals[terminalCount];
+  if (count == kMaxTerminals) return nullptr;
+  ChangedTerminal& fresh = terminals[count];
   fresh = ChangedTerminal{};
   fresh.fd = fd;
   fresh.device = *device;
-  Publish();
-  terminalCount = terminalCount + 1;
+  terminalCount.Store(count + 1);
   return &fresh;
 }
 
 // The settings as found with the run's changes made.
-termios WithChanges(const ChangedTerminal& terminal) {
+termios RunSettingsOf(const ChangedTerminal& terminal) {
   termios settings = terminal.original;
-  const int changes = terminal.changes;
+  const int changes = terminal.changes.Load();
   if (changes & kBreakOff) settings.c_lflag &= ~kBreakOffLocal;
   if (changes & kRaw) {
     settings.c_iflag &= ~kRawInput;
@@ -141,7 +141,12 @@ bool ReadsBackAs(int fd, const termios& wanted) {
          now.c_cc[VMIN] == wanted.c_cc[VMIN] && now.c_cc[VTIME] == wanted.c_cc[VTIME];
 }
 
-enum class Put : std::uint8_t { Held, Background, Refused };
+// What came of putting settings on a terminal.
+enum class SettingsPut : std::uint8_t {
+  Holding,         // the terminal has them, as read back
+  LostForeground,  // the run is in the background now: nothing more was tried
+  Refused,
+};
 
 // Puts settings on a terminal and reads them back: the request is made again while a signal
 // cuts it short or the terminal holds other settings than asked, up to kSettingsAttempts
@@ -149,16 +154,16 @@ enum class Put : std::uint8_t { Held, Background, Refused };
 // request failed with, 0 when it reported success. Once the run has lost the terminal's
 // foreground nothing more is tried: a change from the background would stop the process.
 // Async-signal-safe.
-Put PutSettings(int fd, const termios& settings, int& error) {
+SettingsPut PutSettings(int fd, const termios& settings, int& error) {
   error = 0;
   for (int attempt = 0; attempt < kSettingsAttempts; ++attempt) {
-    if (attempt > 0 && !Foreground(fd)) return Put::Background;
+    if (attempt > 0 && !InForegroundNow(fd)) return SettingsPut::LostForeground;
     const bool done = SystemSetTerminal(fd, TCSANOW, &settings) == 0;
     error = done ? 0 : errno;
-    if (ReadsBackAs(fd, settings)) return Put::Held;
-    if (!done && error != EINTR) return Put::Refused;
+    if (ReadsBackAs(fd, settings)) return SettingsPut::Holding;
+    if (!done && error != EINTR) return SettingsPut::Refused;
   }
-  return Put::Refused;
+  return SettingsPut::Refused;
 }
 
 // The words for a terminal that will not take the run's settings, by what they were to be.
@@ -169,10 +174,10 @@ const char* RefusalOf(int changes) {
 }
 
 // The terminal will not take the run's settings: that is kept as a fault, and it is tried no
-// more. False, for Take to give.
-bool Refuse(ChangedTerminal& terminal, int error) {
-  terminal.refused = 1;
-  NoteSettingsRefused(terminal.fd, RefusalOf(terminal.changes), error);
+// more. False, for PutRunSettings to give.
+bool KeepRefusal(ChangedTerminal& terminal, int error) {
+  terminal.refused.Store(true);
+  NoteSettingsRefused(terminal.fd, RefusalOf(terminal.changes.Load()), error);
   return false;
 }
 
@@ -180,30 +185,29 @@ bool Refuse(ChangedTerminal& terminal, int error) {
 // background it waits for a later take. The first take learns the settings to give back.
 // False when the terminal will not take them: that is kept as a fault, the terminal is tried
 // no more, and whatever of them it holds is handed back with the rest.
-bool Take(ChangedTerminal& terminal) {
-  if (terminal.refused != 0) return false;
-  if (!Foreground(terminal.fd)) return true;
-  if (terminal.known == 0) {
-    if (tcgetattr(terminal.fd, &terminal.original) != 0) return Refuse(terminal, errno);
-    Publish();
-    terminal.known = 1;
+bool PutRunSettings(ChangedTerminal& terminal) {
+  if (terminal.refused.Load()) return false;
+  if (!InForegroundNow(terminal.fd)) return true;
+  if (!terminal.originalKnown.Load()) {
+    if (tcgetattr(terminal.fd, &terminal.original) != 0) return KeepRefusal(terminal, errno);
+    terminal.originalKnown.Store(true);
   }
-  const bool rawBefore = terminal.held != 0 && terminal.rawTaken;
-  const termios settings = WithChanges(terminal);
-  terminal.held = 0;
-  terminal.taken = 1;
+  const bool rawBefore = terminal.runSettingsHeld.Load() && terminal.rawWhenLastPut;
+  const termios settings = RunSettingsOf(terminal);
+  terminal.runSettingsHeld.Store(false);
+  terminal.runSettingsMayBeOn.Store(true);
   int error = 0;
   switch (PutSettings(terminal.fd, settings, error)) {
-    case Put::Held:
+    case SettingsPut::Holding:
       break;
-    case Put::Background:
+    case SettingsPut::LostForeground:
       return true;  // taken once the run is in the foreground again
-    case Put::Refused:
-      return Refuse(terminal, error);
+    case SettingsPut::Refused:
+      return KeepRefusal(terminal, error);
   }
-  terminal.held = 1;
-  terminal.rawTaken = (terminal.changes & kRaw) != 0;
-  if (terminal.rawTaken && !rawBefore) {
+  terminal.runSettingsHeld.Store(true);
+  terminal.rawWhenLastPut = (terminal.changes.Load() & kRaw) != 0;
+  if (terminal.rawWhenLastPut && !rawBefore) {
     // What waits now was typed while the terminal had its own settings.
     int waiting = 0;
     if (ioctl(terminal.fd, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
@@ -213,9 +217,9 @@ bool Take(ChangedTerminal& terminal) {
 }
 
 // The terminal back as the run found it. Async-signal-safe.
-Put GiveBack(ChangedTerminal& terminal, int& error) {
-  terminal.taken = 0;
-  terminal.held = 0;
+SettingsPut GiveBack(ChangedTerminal& terminal, int& error) {
+  terminal.runSettingsMayBeOn.Store(false);
+  terminal.runSettingsHeld.Store(false);
   return PutSettings(terminal.fd, terminal.original, error);
 }
 
@@ -223,9 +227,9 @@ Put GiveBack(ChangedTerminal& terminal, int& error) {
 // foreground the run has lost is not touched: from the background the change would stop the
 // process.
 void RestoreTerminalsFromSignal() {
-  for (int i = terminalCount - 1; i >= 0; --i) {
+  for (int i = terminalCount.Load() - 1; i >= 0; --i) {
     ChangedTerminal& terminal = terminals[i];
-    if (terminal.taken == 0 || !Foreground(terminal.fd)) continue;
+    if (!terminal.runSettingsMayBeOn.Load() || !InForegroundNow(terminal.fd)) continue;
     int error = 0;
     GiveBack(terminal, error);
   }
@@ -233,11 +237,11 @@ void RestoreTerminalsFromSignal() {
 
 // Adds a change, takes the terminal with it, and registers the change's undo (also when the
 // terminal would not take it: whatever it holds of it is handed back). False then.
-bool Change(ChangedTerminal& terminal, int change, int& index, void (*undo)()) {
-  terminal.changes = terminal.changes | change;
-  const bool taken = Take(terminal);
+bool AddChange(ChangedTerminal& terminal, int change, int& index, void (*undo)()) {
+  terminal.changes.Store(terminal.changes.Load() | change);
+  const bool taken = PutRunSettings(terminal);
   index = static_cast<int>(&terminal - terminals);
-  ++changesHeld;
+  ++changesNotUndone;
   RegisterUndo({undo, RestoreTerminalsFromSignal});
   return taken;
 }
@@ -245,23 +249,25 @@ bool Change(ChangedTerminal& terminal, int change, int& index, void (*undo)()) {
 // Once every change has been taken back the records are forgotten, so that a later run in the
 // same process records the terminals afresh.
 void ChangeUndone() {
-  if (--changesHeld > 0) return;
-  foregroundEpoch = foregroundEpoch + 1;
-  terminalCount = 0;
-  keyboardIndex = rawIndex = noEchoIndex = -1;
+  if (--changesNotUndone > 0) return;
+  ForegroundMayHaveChanged();
+  terminalCount.Store(0);
+  breakOffTerminal = rawTerminal = noEchoTerminal = -1;
   cookedInput = {};
 }
 
 // Takes one change back: the terminal gets the settings of the changes left, the last one
 // gone (or the terminal refusing them) it gets what the run found; one that will not take
 // that back is kept as a fault, to be said. A terminal the run does not hold now is left alone.
-void Undo(int index, int change) {
+void TakeBack(int index, int change) {
   ChangedTerminal& terminal = terminals[index];
-  terminal.changes = terminal.changes & ~change;
-  if (terminal.taken != 0 && Foreground(terminal.fd)) {
-    if (terminal.changes == 0 || !Take(terminal)) {
+  terminal.changes.Store(terminal.changes.Load() & ~change);
+  if (terminal.runSettingsMayBeOn.Load() && InForegroundNow(terminal.fd)) {
+    if (terminal.changes.Load() == 0 || !PutRunSettings(terminal)) {
       int error = 0;
-      if (GiveBack(terminal, error) == Put::Refused) NoteSettingsNotGivenBack(terminal.fd, error);
+      if (GiveBack(terminal, error) == SettingsPut::Refused) {
+        NoteSettingsNotGivenBack(terminal.fd, error);
+      }
     }
   }
   ChangeUndone();
@@ -297,7 +303,7 @@ bool SameTerminal(int a, int b) {
 }
 
 bool InForeground(int fd) {
-  const sig_atomic_t epoch = foregroundEpoch;
+  const int epoch = foregroundEpoch.Load();
   ForegroundAnswer* slot = &foregroundAnswers[0];
   for (ForegroundAnswer& answer : foregroundAnswers) {
     if (answer.fd == fd) {
@@ -307,12 +313,16 @@ bool InForeground(int fd) {
     }
     if (answer.fd < 0) slot = &answer;
   }
-  *slot = {fd, epoch, Foreground(fd)};
+  *slot = {fd, epoch, InForegroundNow(fd)};
   return slot->foreground;
 }
 
+bool InForegroundFromSignal(int fd) {
+  return InForegroundNow(fd);
+}
+
 void ForegroundMayHaveChanged() {
-  foregroundEpoch = foregroundEpoch + 1;
+  foregroundEpoch.Store(foregroundEpoch.Load() + 1);
 }
 
 bool LineFeedReturns(int fd) {
@@ -322,14 +332,15 @@ bool LineFeedReturns(int fd) {
 }
 
 bool SwitchOffBreak(int keyboardFd) {
-  ChangedTerminal* terminal = Record(keyboardFd);
-  return terminal == nullptr ||
-         Change(*terminal, kBreakOff, keyboardIndex, [] { Undo(keyboardIndex, kBreakOff); });
+  ChangedTerminal* terminal = ChangedTerminalFor(keyboardFd);
+  return terminal == nullptr || AddChange(*terminal, kBreakOff, breakOffTerminal,
+                                          [] { TakeBack(breakOffTerminal, kBreakOff); });
 }
 
 bool SetRawKeyboard(int keyboardFd) {
-  ChangedTerminal* terminal = Record(keyboardFd);
-  return terminal == nullptr || Change(*terminal, kRaw, rawIndex, [] { Undo(rawIndex, kRaw); });
+  ChangedTerminal* terminal = ChangedTerminalFor(keyboardFd);
+  return terminal == nullptr ||
+         AddChange(*terminal, kRaw, rawTerminal, [] { TakeBack(rawTerminal, kRaw); });
 }
 
 CookedInput TakeCookedInput() {
@@ -339,37 +350,41 @@ CookedInput TakeCookedInput() {
 }
 
 bool SetNoEcho(int screenFd) {
-  ChangedTerminal* terminal = Record(screenFd);
+  ChangedTerminal* terminal = ChangedTerminalFor(screenFd);
   return terminal == nullptr ||
-         Change(*terminal, kNoEcho, noEchoIndex, [] { Undo(noEchoIndex, kNoEcho); });
+         AddChange(*terminal, kNoEcho, noEchoTerminal, [] { TakeBack(noEchoTerminal, kNoEcho); });
 }
 
 bool TakeTerminals() {
   bool all = true;
-  for (int i = 0; i < terminalCount; ++i) {
+  for (int i = 0; i < terminalCount.Load(); ++i) {
     ChangedTerminal& terminal = terminals[i];
-    if (terminal.changes == 0 || terminal.held != 0 || terminal.refused != 0) continue;
-    if (!Take(terminal)) all = false;
+    if (terminal.changes.Load() == 0 || terminal.runSettingsHeld.Load() ||
+        terminal.refused.Load()) {
+      continue;
+    }
+    if (!PutRunSettings(terminal)) all = false;
   }
   return all;
 }
 
 void ReapplyTerminalModesFromSignal() {
-  for (int i = 0; i < terminalCount; ++i) {
+  for (int i = 0; i < terminalCount.Load(); ++i) {
     ChangedTerminal& terminal = terminals[i];
     // Only a terminal the run has taken before, and has in its foreground now: a job continued
     // in the background must not touch it (it would stop again). Whether the run still held it
     // does not count: after a stop no handler saw (SIGSTOP) the shell has set its own settings.
-    if (terminal.changes == 0 || terminal.known == 0 || terminal.refused != 0 ||
-        !Foreground(terminal.fd)) {
+    if (terminal.changes.Load() == 0 || !terminal.originalKnown.Load() || terminal.refused.Load() ||
+        !InForegroundNow(terminal.fd)) {
       continue;
     }
-    const termios settings = WithChanges(terminal);
-    terminal.taken = 1;
+    const termios settings = RunSettingsOf(terminal);
+    terminal.runSettingsMayBeOn.Store(true);
     // Settings that do not hold now are taken again outside the handler, before the next
     // frame or key (TakeTerminals), where a terminal that refuses them can end the run.
     int error = 0;
-    terminal.held = PutSettings(terminal.fd, settings, error) == Put::Held ? 1 : 0;
+    terminal.runSettingsHeld.Store(PutSettings(terminal.fd, settings, error) ==
+                                   SettingsPut::Holding);
   }
 }
 

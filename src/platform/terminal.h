@@ -27,6 +27,10 @@ bool SameTerminal(int a, int b);
 // continues it after.
 bool InForeground(int fd);
 
+// The same question for a signal handler: asked of the terminal itself, as a handler cannot
+// share the answers kept. Async-signal-safe.
+bool InForegroundFromSignal(int fd);
+
 // The run was continued (or a stop did not stop it): the foreground is to be asked again.
 // Async-signal-safe.
 void ForegroundMayHaveChanged();

@@ -1,32 +1,34 @@
 #include "platform/undo_list.h"
 
-#include <csignal>
+#include "platform/signal_shared.h"
 
 namespace lexdrill::platform {
 namespace {
 
 constexpr int kMaxSteps = 16;
 UndoStep steps[kMaxSteps];
-volatile sig_atomic_t stepCount = 0;
+// The steps below it are whole: a step is written before the count that publishes it.
+SignalShared<int> stepCount{0};
 
 }  // namespace
 
 void RegisterUndo(UndoStep step) {
-  if (stepCount >= kMaxSteps) return;
-  steps[stepCount] = step;
-  stepCount = stepCount + 1;  // published after the step is complete: a handler sees it whole
+  const int count = stepCount.Load();
+  if (count >= kMaxSteps) return;
+  steps[count] = step;
+  stepCount.Store(count + 1);
 }
 
 void RunUndo() {
-  while (stepCount > 0) {
-    const int last = stepCount - 1;
-    stepCount = last;  // taken off first, so a step that fails cannot run twice
+  while (stepCount.Load() > 0) {
+    const int last = stepCount.Load() - 1;
+    stepCount.Store(last);  // taken off first, so a step that fails cannot run twice
     if (steps[last].normal != nullptr) steps[last].normal();
   }
 }
 
 void RunUndoFromSignal() {
-  for (int i = stepCount - 1; i >= 0; --i) {
+  for (int i = stepCount.Load() - 1; i >= 0; --i) {
     if (steps[i].fromSignal != nullptr) steps[i].fromSignal();
   }
 }

@@ -11,6 +11,7 @@
 
 #include "pty_session.h"
 #include "run_binary.h"
+#include "support/ending_signals.h"
 
 namespace lexdrill::e2e {
 namespace {
@@ -53,15 +54,7 @@ void ExpectEndedBy(PtySession& pty, int signal) {
 }
 
 TEST(HandBackTest, EveryEndingSignalHandsTheTerminalBack) {
-  std::vector<int> signals = {SIGHUP,  SIGQUIT,   SIGTRAP,  SIGUSR1,      SIGUSR2, SIGALRM,
-                              SIGTERM, SIGSTKFLT, SIGXCPU,  SIGVTALRM,    SIGPROF, SIGIO,
-                              SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
-#if !defined(LEXDRILL_SANITIZED)
-  // Crashes too; in a sanitized build the sanitizers report them instead.
-  for (const int crash : {SIGILL, SIGABRT, SIGBUS, SIGSEGV, SIGFPE})
-    signals.push_back(crash);
-#endif
-  for (const int signal : signals) {
+  for (const int signal : testing::EndingSignals()) {
     SCOPED_TRACE(SignalName(signal));
     PtySession pty;
     StartAnswering(pty);

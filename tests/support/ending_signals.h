@@ -1,0 +1,24 @@
+// The signals whose default action ends a process, as the system lists them, less Ctrl+C,
+// which the run keeps quiet, and SIGPIPE and SIGXFSZ, which it ignores; the crashes only in a
+// build whose sanitizers do not report them instead. The run hands the terminal back before
+// each of them ends it.
+#pragma once
+
+#include <signal.h>
+
+#include <vector>
+
+namespace lexdrill::testing {
+
+inline std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGQUIT,   SIGTRAP,  SIGUSR1,      SIGUSR2, SIGALRM,
+                              SIGTERM, SIGSTKFLT, SIGXCPU,  SIGVTALRM,    SIGPROF, SIGIO,
+                              SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+#if !defined(LEXDRILL_SANITIZED)
+  for (const int crash : {SIGILL, SIGABRT, SIGBUS, SIGSEGV, SIGFPE})
+    signals.push_back(crash);
+#endif
+  return signals;
+}
+
+}  // namespace lexdrill::testing
