@@ -14,9 +14,9 @@
 #       checks that ROOT is there and empty, as `make uninstall` leaves a DESTDIR it found empty
 #
 # A tree holds exactly bin/lexdrill, share/man/man1/lexdrill.1 and share/doc/lexdrill/copyright
-# (LICENSE) under the prefix, its directories 0755, the binary stripped in a Release install
-# only; the installed binary tells its version and runs a whole drill from a transcript. CMAKE
-# names the cmake to use (default: the one on PATH).
+# (debian/copyright) under the prefix, its directories 0755, the binary stripped in a Release
+# install only; the installed binary tells its version and runs a whole drill from a
+# transcript. CMAKE names the cmake to use (default: the one on PATH).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -32,8 +32,8 @@ check_tree() {
   check_directories "$root/${prefix%%/*}"
   cmp "$root/$prefix/share/man/man1/lexdrill.1" "$build/man/lexdrill.1" ||
     fail "the installed manual page is not the configured one"
-  cmp "$root/$prefix/share/doc/lexdrill/copyright" "$source/LICENSE" ||
-    fail "the installed copyright file is not LICENSE"
+  cmp "$root/$prefix/share/doc/lexdrill/copyright" "$source/debian/copyright" ||
+    fail "the installed copyright file is not debian/copyright"
   [ "$config" = Release ] && stripped=yes
   check_stripped "$root/$prefix/bin/lexdrill" "$stripped"
   check_version "$root/$prefix/bin/lexdrill" "$(cache_value "$build" CMAKE_PROJECT_VERSION)" \

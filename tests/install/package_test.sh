@@ -6,7 +6,7 @@
 #       BUILD with cpack into a scratch directory
 #
 # Its name, its control fields (Depends computed from the binary, the rest as debian/control has
-# them), its contents (the binary, the gzipped manual page and changelog, the copyright file,
+# them), its contents (the binary, the gzipped manual page and changelog, debian/copyright,
 # nothing else but directories, all 0755 whatever the umask), and the unpacked binary telling
 # its version and running a whole drill from a transcript. CPACK names the cpack to use
 # (default: the one on PATH); the scratch package is made under umask 077.
@@ -83,7 +83,7 @@ awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { exit 1 }' <<<"$listing" ||
   fail "directories not 0755:"$'\n'"$listing"
 
 # Unpacked: the page and the changelog are the configured page and debian/changelog as
-# gzip -9n makes them, the copyright file is LICENSE, and the binary runs.
+# gzip -9n makes them, the copyright file is debian/copyright, and the binary runs.
 dpkg-deb --extract "$deb" "$scratch/root"
 gzip -9n -c "$build/man/lexdrill.1" >"$scratch/expected.1.gz"
 cmp "$scratch/root/usr/share/man/man1/lexdrill.1.gz" "$scratch/expected.1.gz" ||
@@ -91,8 +91,8 @@ cmp "$scratch/root/usr/share/man/man1/lexdrill.1.gz" "$scratch/expected.1.gz" ||
 gzip -9n -c "$source/debian/changelog" >"$scratch/expected-changelog.gz"
 cmp "$scratch/root/usr/share/doc/lexdrill/changelog.gz" "$scratch/expected-changelog.gz" ||
   fail "the packaged changelog is not debian/changelog gzipped with -9n"
-cmp "$scratch/root/usr/share/doc/lexdrill/copyright" "$source/LICENSE" ||
-  fail "the packaged copyright file is not LICENSE"
+cmp "$scratch/root/usr/share/doc/lexdrill/copyright" "$source/debian/copyright" ||
+  fail "the packaged copyright file is not debian/copyright"
 stripped=no
 [ "$build_type" = Release ] && stripped=yes
 check_stripped "$scratch/root/usr/bin/lexdrill" "$stripped"
