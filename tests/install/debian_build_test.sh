@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The package built the Debian way, from debian/, on a clean copy of the checkout.
 #
-#   debian_build_test.sh [--nocheck] CHECKOUT DEB FIXTURES
+#   debian_build_test.sh [--nocheck] CHECKOUT DEB
 #
 # `dpkg-buildpackage -us -uc -b` on a copy of CHECKOUT's files (those git tracks or does not
 # ignore, as in the working tree): it must build, with dh_auto_test running every test through
@@ -11,8 +11,9 @@
 # (the .changes: the package and its debug symbols), and its package against DEB, the one
 # `make package` made with the same SOURCE_DATE_EPOCH: the same control fields but the
 # installed size, the same paths with the same modes and owners, the same bytes in every file
-# but the binary (Debian builds it with its own flags), and that binary telling its version and
-# running a whole drill. JOBS caps the build's parallel jobs (DEB_BUILD_OPTIONS=parallel).
+# but the binary (Debian builds it with its own flags), and that binary passing the package's
+# autopkgtest (debian/tests/transcripts). JOBS caps the build's parallel jobs
+# (DEB_BUILD_OPTIONS=parallel).
 set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/common.sh"
@@ -22,10 +23,9 @@ if [ "${1:-}" = --nocheck ]; then
   nocheck=yes
   shift
 fi
-[ $# -eq 3 ] || fail "usage: debian_build_test.sh [--nocheck] CHECKOUT DEB FIXTURES"
+[ $# -eq 2 ] || fail "usage: debian_build_test.sh [--nocheck] CHECKOUT DEB"
 checkout=$(realpath "$1")
 deb=$(realpath "$2")
-fixtures=$(realpath "$3")
 [ -f "$deb" ] || fail "no package $deb"
 for tool in dpkg-buildpackage dh dpkg-deb; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps debian)"
@@ -86,6 +86,5 @@ while IFS= read -r -d '' file; do
   [ "$path" = usr/bin/lexdrill ] && continue
   cmp "$file" "$scratch/built/$path" || fail "$path differs between the packages"
 done < <(find "$scratch/made" -type f -print0)
-check_version "$scratch/built/usr/bin/lexdrill" "$(dpkg-deb --field "$built" Version)" "$copy"
-run_transcript "$scratch/built/usr/bin/lexdrill" "$fixtures"
+check_binary "$scratch/built/usr/bin/lexdrill" "$copy"
 echo "debian_build_test: dpkg-buildpackage's $(basename "$built") holds what make package's does"

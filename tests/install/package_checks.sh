@@ -20,7 +20,6 @@ cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 nocheck=()
 [ "${1:-}" = --nocheck ] && nocheck=(--nocheck)
 checks=tests/install
-fixtures=tests/e2e/fixtures
 build=${PACKAGE_BUILD:-build-package}
 export JOBS=${JOBS:-$(nproc)}
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l debian/changelog -STimestamp)}
@@ -32,14 +31,14 @@ step "make package in $build/ (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, umask 077)"
 debs=("$build"/lexdrill_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "no single package in $build/" >&2; exit 1; }
 deb=${debs[0]}
-bash "$checks/package_test.sh" "$build" "$fixtures" "$deb"
+bash "$checks/package_test.sh" "$build" "$deb"
 bash "$checks/lint_test.sh" "$deb"
 
 step "make install and make uninstall, staged (umask 077)"
 staged=$(mktemp -d)
 trap 'rm -rf "$staged"' EXIT
 (umask 077 && make install PREFIX=/usr DESTDIR="$staged" RELEASE_BUILD="$build" JOBS="$JOBS")
-bash "$checks/install_test.sh" --tree "$staged" /usr "$build" "$fixtures"
+bash "$checks/install_test.sh" --tree "$staged" /usr "$build"
 make uninstall PREFIX=/usr DESTDIR="$staged" RELEASE_BUILD="$build"
 bash "$checks/install_test.sh" --removed "$staged"
 
@@ -47,5 +46,5 @@ step "root's make install first, then the user's make package"
 bash "$checks/install_order_test.sh" . "$deb"
 
 step "dpkg-buildpackage ${nocheck[*]:-with the tests}"
-bash "$checks/debian_build_test.sh" "${nocheck[@]}" . "$deb" "$fixtures"
+bash "$checks/debian_build_test.sh" "${nocheck[@]}" . "$deb"
 step "all passed"

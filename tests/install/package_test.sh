@@ -1,22 +1,21 @@
 #!/usr/bin/env bash
 # The Debian package, checked from the outside with dpkg-deb.
 #
-#   package_test.sh BUILD FIXTURES [DEB]
+#   package_test.sh BUILD [DEB]
 #       checks DEB, which `make package` made from BUILD; without DEB, first makes one from
 #       BUILD with cpack into a scratch directory
 #
 # Its name, its control fields (Depends computed from the binary, the rest as debian/control has
 # them), its contents (the binary, the gzipped manual page and changelog, debian/copyright,
-# nothing else but directories, all 0755 whatever the umask), and the unpacked binary telling
-# its version and running a whole drill from a transcript. CPACK names the cpack to use
-# (default: the one on PATH); the scratch package is made under umask 077.
+# nothing else but directories, all 0755 whatever the umask), and the unpacked binary passing
+# the package's autopkgtest (debian/tests/transcripts). CPACK names the cpack to use (default:
+# the one on PATH); the scratch package is made under umask 077.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-[ $# -eq 2 ] || [ $# -eq 3 ] || fail "usage: package_test.sh BUILD FIXTURES [DEB]"
+[ $# -eq 1 ] || [ $# -eq 2 ] || fail "usage: package_test.sh BUILD [DEB]"
 build=$1
-fixtures=$2
-deb=${3:-}
+deb=${2:-}
 for tool in dpkg dpkg-deb dpkg-shlibdeps readelf gzip; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps package)"
 done
@@ -96,6 +95,5 @@ cmp "$scratch/root/usr/share/doc/lexdrill/copyright" "$source/debian/copyright" 
 stripped=no
 [ "$build_type" = Release ] && stripped=yes
 check_stripped "$scratch/root/usr/bin/lexdrill" "$stripped"
-check_version "$scratch/root/usr/bin/lexdrill" "$version" "$source"
-run_transcript "$scratch/root/usr/bin/lexdrill" "$fixtures"
+check_binary "$scratch/root/usr/bin/lexdrill" "$source"
 echo "package_test: $(basename "$deb") (Depends: $depends) is complete and runs"
