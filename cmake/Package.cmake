@@ -16,6 +16,11 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
     "version ${PROJECT_VERSION}: give the version a changelog entry (dch -v ${PROJECT_VERSION})")
 endif()
 
+# A package's binary uses the system's C++ run-time, so that the run-time's updates reach it.
+if(LEXDRILL_STATIC_RUNTIME)
+  message(STATUS "LEXDRILL_STATIC_RUNTIME is on: no package is made with the run-time linked in")
+  return()
+endif()
 find_program(LEXDRILL_GZIP gzip)
 if(NOT LEXDRILL_GZIP)
   message(STATUS "gzip not found: no package can be made")

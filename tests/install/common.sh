@@ -23,6 +23,14 @@ check_binary() {
     fail "$1, debian/tests/transcripts:"$'\n'"$(cat "$scratch/transcripts.log")"
 }
 
+# check_shared_runtime BINARY: BINARY loads the system's C++ run-time (libstdc++.so.6), so that
+# the run-time's updates reach it.
+check_shared_runtime() {
+  local needed
+  needed=$(readelf --dynamic "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | paste -sd' ')
+  [[ " $needed " == *" libstdc++.so.6 "* ]] || fail "$1 needs '$needed', not libstdc++.so.6"
+}
+
 # check_directories ROOT: every directory under ROOT (ROOT too) has mode 0755.
 check_directories() {
   local wrong

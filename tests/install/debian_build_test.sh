@@ -11,9 +11,9 @@
 # (the .changes: the package and its debug symbols), and its package against DEB, the one
 # `make package` made with the same SOURCE_DATE_EPOCH: the same control fields but the
 # installed size, the same paths with the same modes and owners, the same bytes in every file
-# but the binary (Debian builds it with its own flags), and that binary passing the package's
-# autopkgtest (debian/tests/transcripts). JOBS caps the build's parallel jobs
-# (DEB_BUILD_OPTIONS=parallel).
+# but the binary (Debian builds it with its own flags), and that binary, linked with the
+# system's C++ run-time, passing the package's autopkgtest (debian/tests/transcripts). JOBS
+# caps the build's parallel jobs (DEB_BUILD_OPTIONS=parallel).
 set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/common.sh"
@@ -86,5 +86,6 @@ while IFS= read -r -d '' file; do
   [ "$path" = usr/bin/lexdrill ] && continue
   cmp "$file" "$scratch/built/$path" || fail "$path differs between the packages"
 done < <(find "$scratch/made" -type f -print0)
+check_shared_runtime "$scratch/built/usr/bin/lexdrill"
 check_binary "$scratch/built/usr/bin/lexdrill" "$copy"
 echo "debian_build_test: dpkg-buildpackage's $(basename "$built") holds what make package's does"

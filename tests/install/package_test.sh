@@ -5,8 +5,8 @@
 #       checks DEB, which `make package` made from BUILD; without DEB, first makes one from
 #       BUILD with cpack into a scratch directory
 #
-# Its name, its control fields (Depends computed from the binary, the rest as debian/control has
-# them), its contents (the binary, the gzipped manual page and changelog, debian/copyright,
+# Its name, its control fields (Depends computed from the binary, which uses the system's C++
+# run-time; the rest as debian/control has them), its contents (the binary, the gzipped manual page and changelog, debian/copyright,
 # nothing else but directories, all 0755 whatever the umask), and the unpacked binary passing
 # the package's autopkgtest (debian/tests/transcripts). CPACK names the cpack to use (default:
 # the one on PATH); the scratch package is made under umask 077.
@@ -49,11 +49,13 @@ expect_field Architecture "$arch"
 expect_field Maintainer "lexdrill developers <dev@lexdrill.invalid>"
 expect_field Section education
 expect_field Priority optional
-# Depends comes from dpkg-shlibdeps: the C library, with the lowest version the symbols the
-# binary uses need; nothing here spells it out.
+# Depends comes from dpkg-shlibdeps: the C library and the C++ run-time, each with the lowest
+# version the symbols the binary uses need; nothing here spells it out.
 depends=$(field Depends)
-[[ $depends =~ (^|, )libc6\ \(\>=\ [0-9][0-9.]*\)(,|$) ]] ||
-  fail "Depends is '$depends', expected libc6 with a version from dpkg-shlibdeps"
+for library in libc6 libstdc++6; do
+  [[ $depends =~ (^|, )${library//+/\\+}\ \(\>=\ [0-9][0-9.]*\)(,|$) ]] ||
+    fail "Depends is '$depends', expected $library with a version from dpkg-shlibdeps"
+done
 [[ $(field Installed-Size) =~ ^[0-9]+$ ]] || fail "no Installed-Size"
 # The description: a one-line summary, then the long text as continuation lines, each short
 # enough for an 80-column package list.
@@ -82,7 +84,8 @@ awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { exit 1 }' <<<"$listing" ||
   fail "directories not 0755:"$'\n'"$listing"
 
 # Unpacked: the page and the changelog are the configured page and debian/changelog as
-# gzip -9n makes them, the copyright file is debian/copyright, and the binary runs.
+# gzip -9n makes them, the copyright file is debian/copyright, and the binary, linked with the
+# system's C++ run-time, runs.
 dpkg-deb --extract "$deb" "$scratch/root"
 gzip -9n -c "$build/man/lexdrill.1" >"$scratch/expected.1.gz"
 cmp "$scratch/root/usr/share/man/man1/lexdrill.1.gz" "$scratch/expected.1.gz" ||
@@ -95,5 +98,6 @@ cmp "$scratch/root/usr/share/doc/lexdrill/copyright" "$source/debian/copyright" 
 stripped=no
 [ "$build_type" = Release ] && stripped=yes
 check_stripped "$scratch/root/usr/bin/lexdrill" "$stripped"
+check_shared_runtime "$scratch/root/usr/bin/lexdrill"
 check_binary "$scratch/root/usr/bin/lexdrill" "$source"
 echo "package_test: $(basename "$deb") (Depends: $depends) is complete and runs"
