@@ -67,7 +67,8 @@ built=$(find "$scratch" -maxdepth 1 -name "$(basename "$deb")")
 bash "$here/lint_test.sh" "$changes"
 
 # The two packages: the control fields.
-for field in Package Version Architecture Maintainer Depends Section Priority Description; do
+for field in Package Version Architecture Maintainer Depends Recommends Section Priority \
+  Description; do
   [ "$(dpkg-deb --field "$built" "$field")" = "$(dpkg-deb --field "$deb" "$field")" ] ||
     fail "the field $field differs:"$'\n'"$(dpkg-deb --field "$built" "$field")"$'\n'"$(dpkg-deb --field "$deb" "$field")"
 done

@@ -6,10 +6,11 @@
 #       BUILD with cpack into a scratch directory
 #
 # Its name, its control fields (Depends computed from the binary, which uses the system's C++
-# run-time; the rest as debian/control has them), its contents (the binary, the gzipped manual page and changelog, debian/copyright,
-# nothing else but directories, all 0755 whatever the umask), and the unpacked binary passing
-# the package's autopkgtest (debian/tests/transcripts). CPACK names the cpack to use (default:
-# the one on PATH); the scratch package is made under umask 077.
+# run-time; Recommends the terminfo library's package, with the version its shlibs give; the
+# rest as debian/control has them), its contents (the binary, the gzipped manual page and
+# changelog, debian/copyright, nothing else but directories, all 0755 whatever the umask), and
+# the unpacked binary passing the package's autopkgtest (debian/tests/transcripts). CPACK names
+# the cpack to use (default: the one on PATH); the scratch package is made under umask 077.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -56,6 +57,18 @@ for library in libc6 libstdc++6; do
   [[ $depends =~ (^|, )${library//+/\\+}\ \(\>=\ [0-9][0-9.]*\)(,|$) ]] ||
     fail "Depends is '$depends', expected $library with a version from dpkg-shlibdeps"
 done
+# Recommends: the package of the terminfo library the build loads (by its soname), with a
+# version from its shlibs; nothing without the library.
+recommends=$(field Recommends)
+if [ "$(cache_value "$build" LEXDRILL_TERMINFO)" = ON ]; then
+  soname=$(cache_value "$build" LEXDRILL_TINFO_SONAME)
+  owner=$(dpkg-query -S "*/$soname" | sed -n "s/^\([^:,]*\)\(:$arch\)\{0,1\}: .*/\1/p" | sort -u)
+  [ -n "$owner" ] || fail "no package of this architecture holds $soname"
+  [[ $recommends =~ ^$owner\ \(\>=\ [0-9][^\)]*\)$ ]] ||
+    fail "Recommends is '$recommends', expected $owner (the package of $soname) with a version"
+else
+  [ -z "$recommends" ] || fail "Recommends is '$recommends' in a build without terminfo"
+fi
 [[ $(field Installed-Size) =~ ^[0-9]+$ ]] || fail "no Installed-Size"
 # The description: a one-line summary, then the long text as continuation lines, each short
 # enough for an 80-column package list.
@@ -100,4 +113,5 @@ stripped=no
 check_stripped "$scratch/root/usr/bin/lexdrill" "$stripped"
 check_shared_runtime "$scratch/root/usr/bin/lexdrill"
 check_binary "$scratch/root/usr/bin/lexdrill" "$source"
-echo "package_test: $(basename "$deb") (Depends: $depends) is complete and runs"
+echo "package_test: $(basename "$deb") (Depends: $depends; Recommends: ${recommends:-nothing})" \
+  "is complete and runs"
