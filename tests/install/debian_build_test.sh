@@ -3,12 +3,13 @@
 #
 #   debian_build_test.sh [--nocheck] CHECKOUT DEB
 #
-# `dpkg-buildpackage -us -uc -b` on a copy of CHECKOUT's files (those git tracks or does not
-# ignore, as in the working tree): it must build, with dh_auto_test running every test through
-# ctest. With --nocheck (DEB_BUILD_OPTIONS=nocheck) no test is built or run; the build is then
-# configured again as debian/rules does it without nocheck, and `dh_auto_test --no-act` must
-# name CMake's test target, for which ctest knows the tests. Then lint_test.sh on what it made
-# (the .changes: the package and its debug symbols), and its package against DEB, the one
+# `dpkg-buildpackage -us -uc` on a copy of CHECKOUT's files (those git tracks or does not
+# ignore, as in the working tree): it must build the source package and the binary packages,
+# with dh_auto_test running every test through ctest. With --nocheck
+# (DEB_BUILD_OPTIONS=nocheck) no test is built or run; the build is then configured again as
+# debian/rules does it without nocheck, and `dh_auto_test --no-act` must name CMake's test
+# target, for which ctest knows the tests. Then lint_test.sh on what it made (the .changes: the
+# source package, the package and its debug symbols), and its package against DEB, the one
 # `make package` made with the same SOURCE_DATE_EPOCH: the same control fields but the
 # installed size, the same paths with the same modes and owners, the same bytes in every file
 # but the binary (Debian builds it with its own flags), and that binary, linked with the
@@ -37,7 +38,7 @@ copy_checkout "$checkout" "$copy"
 options="parallel=${JOBS:-$(nproc)}"
 [ "$nocheck" = yes ] && options+=" nocheck"
 status=0
-(cd "$copy" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -us -uc -b) >"$scratch/build.log" 2>&1 ||
+(cd "$copy" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -us -uc) >"$scratch/build.log" 2>&1 ||
   status=$?
 [ "$status" -eq 0 ] ||
   fail "dpkg-buildpackage failed ($status):"$'\n'"$(tail -n 40 "$scratch/build.log")"
@@ -64,6 +65,7 @@ fi
 changes=$(find "$scratch" -maxdepth 1 -name '*.changes')
 built=$(find "$scratch" -maxdepth 1 -name "$(basename "$deb")")
 [ -n "$changes" ] && [ -n "$built" ] || fail "dpkg-buildpackage made no $(basename "$deb")"
+grep -q '^Architecture: source ' "$changes" || fail "$(basename "$changes") holds no source package"
 bash "$here/lint_test.sh" "$changes"
 
 # The two packages: the control fields.

@@ -12,8 +12,11 @@
 # 3. install_order_test.sh: root's `make install` first in a fresh copy, the user's
 #    `make package` after it (under the caller's umask) giving the same .deb byte for byte:
 #    the reproducible pair;
-# 4. debian_build_test.sh: dpkg-buildpackage on a clean copy, with its tests (without them
-#    with --nocheck), linted and held to the package of step 1.
+# 4. debian_build_test.sh: dpkg-buildpackage on a clean copy, the source package and the
+#    binary ones, with its tests (without them with --nocheck), linted and held to the package
+#    of step 1.
+# Steps 1, 2 and 4 run the package's autopkgtest script (debian/tests/transcripts) on the
+# binary they check.
 # JOBS (default: the processors) is passed on.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
