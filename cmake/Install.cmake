@@ -5,8 +5,8 @@
 #                                                staged install
 #
 # The binary is installed under the component Runtime, the manual page under Manual, the
-# copyright file (LICENSE) under Documentation; a plain `cmake --install` installs all three,
-# and keeps the record that `make uninstall` removes them by (cmake/Uninstall.cmake).
+# copyright file (debian/copyright) under Documentation; a plain `cmake --install` installs all
+# three, and keeps the record that `make uninstall` removes them by (cmake/Uninstall.cmake).
 include(GNUInstallDirs)
 
 # First of every install: the directories it puts files in, those not there yet created 0755
@@ -37,5 +37,7 @@ install(CODE "
       COMMAND_ERROR_IS_FATAL ANY)
   endif()" COMPONENT Runtime)
 install(FILES ${LEXDRILL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Manual)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright
+# The copyright file is the package's, debian/copyright: who holds the copyright and the licence,
+# in the machine-readable form Debian reads.
+install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
   COMPONENT Documentation)

@@ -16,9 +16,15 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
     "version ${PROJECT_VERSION}: give the version a changelog entry (dch -v ${PROJECT_VERSION})")
 endif()
 
+# A package's binary uses the system's C++ run-time, so that the run-time's updates reach it.
+if(LEXDRILL_STATIC_RUNTIME)
+  message(STATUS "LEXDRILL_STATIC_RUNTIME is on: no package is made with the run-time linked in")
+  return()
+endif()
 find_program(LEXDRILL_GZIP gzip)
-if(NOT LEXDRILL_GZIP)
-  message(STATUS "gzip not found: no package can be made")
+find_program(LEXDRILL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(NOT LEXDRILL_GZIP OR NOT LEXDRILL_DPKG_SHLIBDEPS)
+  message(STATUS "gzip or dpkg-shlibdeps not found: no package can be made")
   return()
 endif()
 
@@ -43,6 +49,27 @@ install(FILES ${LEXDRILL_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
 install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
   COMPONENT PackagedChangelog EXCLUDE_FROM_ALL)
 
+# The package's Recommends: what dpkg-shlibdeps gives for the terminfo library the configure
+# found, as if the drill linked the functions it looks up in it (cmake/TerminfoRecommends.cmake).
+# Built with everything else, into terminfo-probe/recommends, which cpack reads as it makes the
+# package (cmake/PackageConfig.cmake) and debian/rules passes on as ${terminfo:Recommends}.
+if(LEXDRILL_TERMINFO)
+  set(LEXDRILL_RECOMMENDS ${PROJECT_BINARY_DIR}/terminfo-probe/recommends)
+  set(looked_up_in ${PROJECT_SOURCE_DIR}/src/platform/terminal_description.cpp)
+  add_custom_command(OUTPUT ${LEXDRILL_RECOMMENDS}
+    COMMAND ${CMAKE_COMMAND} -D COMPILER=${CMAKE_CXX_COMPILER}
+      -D LIBRARY=${LEXDRILL_TINFO_SHARED} -D LOOKED_UP_IN=${looked_up_in}
+      -D DIRECTORY=${PROJECT_BINARY_DIR}/terminfo-probe -D SOURCE_DIR=${PROJECT_SOURCE_DIR}
+      -D SHLIBDEPS=${LEXDRILL_DPKG_SHLIBDEPS} -D OUTPUT=${LEXDRILL_RECOMMENDS}
+      -P ${PROJECT_SOURCE_DIR}/cmake/TerminfoRecommends.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/TerminfoRecommends.cmake ${looked_up_in}
+      ${LEXDRILL_TINFO_SHARED}
+    COMMENT "Finding the package's dependency on the terminfo library"
+    VERBATIM)
+  add_custom_target(lexdrill_recommends ALL DEPENDS ${LEXDRILL_RECOMMENDS})
+  set(CPACK_LEXDRILL_RECOMMENDS ${LEXDRILL_RECOMMENDS})
+endif()
+
 # lexdrill_control_field(VARIABLE FIELD): the value of FIELD in debian/control, its first
 # stanza that has it.
 file(READ ${LEXDRILL_DEBIAN}/control LEXDRILL_CONTROL)
@@ -59,8 +86,6 @@ set(CPACK_PACKAGE_VENDOR "lexdrill developers")
 lexdrill_control_field(CPACK_PACKAGE_CONTACT Maintainer)
 lexdrill_control_field(CPACK_DEBIAN_PACKAGE_SECTION Section)
 lexdrill_control_field(CPACK_DEBIAN_PACKAGE_PRIORITY Priority)
-# The terminfo library, loaded at run time, is no link dependency that dpkg-shlibdeps would find.
-lexdrill_control_field(CPACK_DEBIAN_PACKAGE_RECOMMENDS Recommends)
 # The description: its summary, then the long text, whose lines in debian/control begin with
 # the blank that the package's control file puts before each again.
 lexdrill_control_field(CPACK_PACKAGE_DESCRIPTION_SUMMARY Description)
@@ -78,4 +103,5 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageModes.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageConfig.cmake)
 include(CPack)

@@ -15,37 +15,20 @@ cache_value() {
   sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
 }
 
-# run_transcript BINARY FIXTURES: a whole drill from the all-right answers, detached from any
-# terminal, with no environment but PATH and from /, so that nothing of the checkout or of the
-# caller's settings helps it. Its output must be the fixture byte for byte, with exit code 0
-# and nothing on standard error.
-run_transcript() {
-  local binary fixtures status=0
-  binary=$(realpath "$1")
-  fixtures=$(realpath "$2")
-  (cd / && env -i PATH=/usr/bin:/bin setsid --wait "$binary" \
-    <"$fixtures/all_right.in" >"$scratch/transcript.out" 2>"$scratch/transcript.err") ||
-    status=$?
-  [ "$status" -eq 0 ] || fail "$binary exited with $status on all_right.in"
-  cmp "$scratch/transcript.out" "$fixtures/all_right.out" ||
-    fail "$binary: the transcript differs from all_right.out"
-  [ ! -s "$scratch/transcript.err" ] ||
-    fail "$binary wrote to standard error: $(head -c 300 "$scratch/transcript.err")"
+# check_binary BINARY SOURCE: BINARY's whole runs on redirected streams against the transcripts,
+# --version and --help, as the package's autopkgtest checks the installed drill
+# (SOURCE/debian/tests/transcripts).
+check_binary() {
+  bash "$2/debian/tests/transcripts" "$1" >"$scratch/transcripts.log" 2>&1 ||
+    fail "$1, debian/tests/transcripts:"$'\n'"$(cat "$scratch/transcripts.log")"
 }
 
-# check_version BINARY VERSION SOURCE: `BINARY --version` names VERSION and has the copyright
-# line of SOURCE/LICENSE; `BINARY --help` starts with its usage line. Both exit 0 and write
-# nothing on standard error.
-check_version() {
-  local binary=$1 version=$2 license=$3/LICENSE out
-  out=$("$binary" --version 2>"$scratch/version.err") || fail "$binary --version failed"
-  [ ! -s "$scratch/version.err" ] || fail "$binary --version wrote to standard error"
-  [ "$(sed -n 1p <<<"$out")" = "lexdrill $version" ] ||
-    fail "$binary --version: '$(sed -n 1p <<<"$out")', expected 'lexdrill $version'"
-  [ "$(sed -n 2p <<<"$out")" = "$(grep -m 1 '^Copyright ' "$license")" ] ||
-    fail "$binary --version: the copyright line is not LICENSE's"
-  [ "$("$binary" --help | head -n 1)" = "Usage: lexdrill [OPTION]..." ] ||
-    fail "$binary --help has no usage line"
+# check_shared_runtime BINARY: BINARY loads the system's C++ run-time (libstdc++.so.6), so that
+# the run-time's updates reach it.
+check_shared_runtime() {
+  local needed
+  needed=$(readelf --dynamic "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | paste -sd' ')
+  [[ " $needed " == *" libstdc++.so.6 "* ]] || fail "$1 needs '$needed', not libstdc++.so.6"
 }
 
 # check_directories ROOT: every directory under ROOT (ROOT too) has mode 0755.

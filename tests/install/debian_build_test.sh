@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # The package built the Debian way, from debian/, on a clean copy of the checkout.
 #
-#   debian_build_test.sh [--nocheck] CHECKOUT DEB FIXTURES
+#   debian_build_test.sh [--nocheck] CHECKOUT DEB
 #
-# `dpkg-buildpackage -us -uc -b` on a copy of CHECKOUT's files (those git tracks or does not
-# ignore, as in the working tree): it must build, with dh_auto_test running every test through
-# ctest. With --nocheck (DEB_BUILD_OPTIONS=nocheck) no test is built or run; the build is then
-# configured again as debian/rules does it without nocheck, and `dh_auto_test --no-act` must
-# name CMake's test target, for which ctest knows the tests. Then lint_test.sh on what it made
-# (the .changes: the package and its debug symbols), and its package against DEB, the one
+# `dpkg-buildpackage -us -uc` on a copy of CHECKOUT's files (those git tracks or does not
+# ignore, as in the working tree): it must build the source package and the binary packages,
+# with dh_auto_test running every test through ctest. With --nocheck
+# (DEB_BUILD_OPTIONS=nocheck) no test is built or run; the build is then configured again as
+# debian/rules does it without nocheck, and `dh_auto_test --no-act` must name CMake's test
+# target, for which ctest knows the tests. Then lint_test.sh on what it made (the .changes: the
+# source package, the package and its debug symbols), and its package against DEB, the one
 # `make package` made with the same SOURCE_DATE_EPOCH: the same control fields but the
 # installed size, the same paths with the same modes and owners, the same bytes in every file
-# but the binary (Debian builds it with its own flags), and that binary telling its version and
-# running a whole drill. JOBS caps the build's parallel jobs (DEB_BUILD_OPTIONS=parallel).
+# but the binary (Debian builds it with its own flags), and that binary, linked with the
+# system's C++ run-time, passing the package's autopkgtest (debian/tests/transcripts). JOBS
+# caps the build's parallel jobs (DEB_BUILD_OPTIONS=parallel).
 set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/common.sh"
@@ -22,10 +24,9 @@ if [ "${1:-}" = --nocheck ]; then
   nocheck=yes
   shift
 fi
-[ $# -eq 3 ] || fail "usage: debian_build_test.sh [--nocheck] CHECKOUT DEB FIXTURES"
+[ $# -eq 2 ] || fail "usage: debian_build_test.sh [--nocheck] CHECKOUT DEB"
 checkout=$(realpath "$1")
 deb=$(realpath "$2")
-fixtures=$(realpath "$3")
 [ -f "$deb" ] || fail "no package $deb"
 for tool in dpkg-buildpackage dh dpkg-deb; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps debian)"
@@ -37,7 +38,7 @@ copy_checkout "$checkout" "$copy"
 options="parallel=${JOBS:-$(nproc)}"
 [ "$nocheck" = yes ] && options+=" nocheck"
 status=0
-(cd "$copy" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -us -uc -b) >"$scratch/build.log" 2>&1 ||
+(cd "$copy" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -us -uc) >"$scratch/build.log" 2>&1 ||
   status=$?
 [ "$status" -eq 0 ] ||
   fail "dpkg-buildpackage failed ($status):"$'\n'"$(tail -n 40 "$scratch/build.log")"
@@ -64,10 +65,12 @@ fi
 changes=$(find "$scratch" -maxdepth 1 -name '*.changes')
 built=$(find "$scratch" -maxdepth 1 -name "$(basename "$deb")")
 [ -n "$changes" ] && [ -n "$built" ] || fail "dpkg-buildpackage made no $(basename "$deb")"
+grep -q '^Architecture: source ' "$changes" || fail "$(basename "$changes") holds no source package"
 bash "$here/lint_test.sh" "$changes"
 
 # The two packages: the control fields.
-for field in Package Version Architecture Maintainer Depends Section Priority Description; do
+for field in Package Version Architecture Maintainer Depends Recommends Section Priority \
+  Description; do
   [ "$(dpkg-deb --field "$built" "$field")" = "$(dpkg-deb --field "$deb" "$field")" ] ||
     fail "the field $field differs:"$'\n'"$(dpkg-deb --field "$built" "$field")"$'\n'"$(dpkg-deb --field "$deb" "$field")"
 done
@@ -86,6 +89,6 @@ while IFS= read -r -d '' file; do
   [ "$path" = usr/bin/lexdrill ] && continue
   cmp "$file" "$scratch/built/$path" || fail "$path differs between the packages"
 done < <(find "$scratch/made" -type f -print0)
-check_version "$scratch/built/usr/bin/lexdrill" "$(dpkg-deb --field "$built" Version)" "$copy"
-run_transcript "$scratch/built/usr/bin/lexdrill" "$fixtures"
+check_shared_runtime "$scratch/built/usr/bin/lexdrill"
+check_binary "$scratch/built/usr/bin/lexdrill" "$copy"
 echo "debian_build_test: dpkg-buildpackage's $(basename "$built") holds what make package's does"

@@ -1,28 +1,29 @@
 #!/usr/bin/env bash
 # The install rules and the uninstall, checked on the installed files.
 #
-#   install_test.sh BUILD FIXTURES
+#   install_test.sh BUILD
 #       runs `cmake --install BUILD` into scratch DESTDIRs under umask 077: with a prefix given,
 #       with the configured CMAKE_INSTALL_PREFIX, and as a Release install, and checks each
 #       tree; then removes each with cmake/Uninstall.cmake (what `make uninstall` runs) and
 #       checks that nothing is left, also where directories were there before, where a file of
 #       someone else's is in one of the install's directories, after two installs, and that an
 #       uninstall with another prefix removes nothing
-#   install_test.sh --tree ROOT PREFIX BUILD FIXTURES
+#   install_test.sh --tree ROOT PREFIX BUILD
 #       checks a tree that `make install DESTDIR=ROOT PREFIX=PREFIX` made from BUILD
 #   install_test.sh --removed ROOT
 #       checks that ROOT is there and empty, as `make uninstall` leaves a DESTDIR it found empty
 #
 # A tree holds exactly bin/lexdrill, share/man/man1/lexdrill.1 and share/doc/lexdrill/copyright
-# (LICENSE) under the prefix, its directories 0755, the binary stripped in a Release install
-# only; the installed binary tells its version and runs a whole drill from a transcript. CMAKE
-# names the cmake to use (default: the one on PATH).
+# (debian/copyright) under the prefix, its directories 0755, the binary stripped in a Release
+# install only; the installed binary passes the package's autopkgtest (debian/tests/transcripts:
+# its transcripts, --version and --help). CMAKE names the cmake to use (default: the one on
+# PATH).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# check_tree ROOT PREFIX CONFIG BUILD FIXTURES
+# check_tree ROOT PREFIX CONFIG BUILD
 check_tree() {
-  local root=$1 prefix=${2#/} config=$3 build=$4 fixtures=$5 stripped=no source
+  local root=$1 prefix=${2#/} config=$3 build=$4 stripped=no source
   source=$(cache_value "$build" lexdrill_SOURCE_DIR)
   check_files "$root" "$prefix/bin/lexdrill" "$prefix/share/man/man1/lexdrill.1" \
     "$prefix/share/doc/lexdrill/copyright"
@@ -32,13 +33,11 @@ check_tree() {
   check_directories "$root/${prefix%%/*}"
   cmp "$root/$prefix/share/man/man1/lexdrill.1" "$build/man/lexdrill.1" ||
     fail "the installed manual page is not the configured one"
-  cmp "$root/$prefix/share/doc/lexdrill/copyright" "$source/LICENSE" ||
-    fail "the installed copyright file is not LICENSE"
+  cmp "$root/$prefix/share/doc/lexdrill/copyright" "$source/debian/copyright" ||
+    fail "the installed copyright file is not debian/copyright"
   [ "$config" = Release ] && stripped=yes
   check_stripped "$root/$prefix/bin/lexdrill" "$stripped"
-  check_version "$root/$prefix/bin/lexdrill" "$(cache_value "$build" CMAKE_PROJECT_VERSION)" \
-    "$source"
-  run_transcript "$root/$prefix/bin/lexdrill" "$fixtures"
+  check_binary "$root/$prefix/bin/lexdrill" "$source"
 }
 
 # listing ROOT: every path under ROOT, ROOT itself as ".", one a line, in order.
@@ -47,8 +46,8 @@ listing() {
 }
 
 if [ "${1:-}" = --tree ]; then
-  [ $# -eq 5 ] || fail "usage: install_test.sh --tree ROOT PREFIX BUILD FIXTURES"
-  check_tree "$2" "$3" "$(cache_value "$4" CMAKE_BUILD_TYPE)" "$4" "$5"
+  [ $# -eq 4 ] || fail "usage: install_test.sh --tree ROOT PREFIX BUILD"
+  check_tree "$2" "$3" "$(cache_value "$4" CMAKE_BUILD_TYPE)" "$4"
   echo "install_test: the tree in $2 is complete and runs"
   exit 0
 fi
@@ -60,9 +59,8 @@ if [ "${1:-}" = --removed ]; then
   exit 0
 fi
 
-[ $# -eq 2 ] || fail "usage: install_test.sh BUILD FIXTURES"
+[ $# -eq 1 ] || fail "usage: install_test.sh BUILD"
 build=$1
-fixtures=$2
 cmake=${CMAKE:-cmake}
 source=$(cache_value "$build" lexdrill_SOURCE_DIR)
 build_type=$(cache_value "$build" CMAKE_BUILD_TYPE)
@@ -96,7 +94,7 @@ for entry in "${cases[@]}"; do
   root="$scratch/${name// /-}"
   # shellcheck disable=SC2086 # the options are words
   install "$root" $options
-  check_tree "$root" "$prefix" "$config" "$build" "$fixtures"
+  check_tree "$root" "$prefix" "$config" "$build"
   uninstall "$root" "$prefix" || fail "$name: the uninstall failed:"$'\n'"$(cat "$scratch/uninstall.log")"
   [ ! -e "$root" ] || fail "$name: left after the uninstall:"$'\n'"$(listing "$root")"
   echo "install_test: $name: $prefix complete and runs, and goes again with the uninstall"

@@ -12,15 +12,17 @@
 # 3. install_order_test.sh: root's `make install` first in a fresh copy, the user's
 #    `make package` after it (under the caller's umask) giving the same .deb byte for byte:
 #    the reproducible pair;
-# 4. debian_build_test.sh: dpkg-buildpackage on a clean copy, with its tests (without them
-#    with --nocheck), linted and held to the package of step 1.
+# 4. debian_build_test.sh: dpkg-buildpackage on a clean copy, the source package and the
+#    binary ones, with its tests (without them with --nocheck), linted and held to the package
+#    of step 1.
+# Steps 1, 2 and 4 run the package's autopkgtest script (debian/tests/transcripts) on the
+# binary they check.
 # JOBS (default: the processors) is passed on.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 nocheck=()
 [ "${1:-}" = --nocheck ] && nocheck=(--nocheck)
 checks=tests/install
-fixtures=tests/e2e/fixtures
 build=${PACKAGE_BUILD:-build-package}
 export JOBS=${JOBS:-$(nproc)}
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l debian/changelog -STimestamp)}
@@ -32,14 +34,14 @@ step "make package in $build/ (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, umask 077)"
 debs=("$build"/lexdrill_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "no single package in $build/" >&2; exit 1; }
 deb=${debs[0]}
-bash "$checks/package_test.sh" "$build" "$fixtures" "$deb"
+bash "$checks/package_test.sh" "$build" "$deb"
 bash "$checks/lint_test.sh" "$deb"
 
 step "make install and make uninstall, staged (umask 077)"
 staged=$(mktemp -d)
 trap 'rm -rf "$staged"' EXIT
 (umask 077 && make install PREFIX=/usr DESTDIR="$staged" RELEASE_BUILD="$build" JOBS="$JOBS")
-bash "$checks/install_test.sh" --tree "$staged" /usr "$build" "$fixtures"
+bash "$checks/install_test.sh" --tree "$staged" /usr "$build"
 make uninstall PREFIX=/usr DESTDIR="$staged" RELEASE_BUILD="$build"
 bash "$checks/install_test.sh" --removed "$staged"
 
@@ -47,5 +49,5 @@ step "root's make install first, then the user's make package"
 bash "$checks/install_order_test.sh" . "$deb"
 
 step "dpkg-buildpackage ${nocheck[*]:-with the tests}"
-bash "$checks/debian_build_test.sh" "${nocheck[@]}" . "$deb" "$fixtures"
+bash "$checks/debian_build_test.sh" "${nocheck[@]}" . "$deb"
 step "all passed"

@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
 # The Debian package, checked from the outside with dpkg-deb.
 #
-#   package_test.sh BUILD FIXTURES [DEB]
+#   package_test.sh BUILD [DEB]
 #       checks DEB, which `make package` made from BUILD; without DEB, first makes one from
 #       BUILD with cpack into a scratch directory
 #
-# Its name, its control fields (Depends computed from the binary, the rest as debian/control has
-# them), its contents (the binary, the gzipped manual page and changelog, the copyright file,
-# nothing else but directories, all 0755 whatever the umask), and the unpacked binary telling
-# its version and running a whole drill from a transcript. CPACK names the cpack to use
-# (default: the one on PATH); the scratch package is made under umask 077.
+# Its name, its control fields (Depends computed from the binary, which uses the system's C++
+# run-time; Recommends the terminfo library's package, with the version its shlibs give; the
+# rest as debian/control has them), its contents (the binary, the gzipped manual page and
+# changelog, debian/copyright, nothing else but directories, all 0755 whatever the umask), and
+# the unpacked binary passing the package's autopkgtest (debian/tests/transcripts). CPACK names
+# the cpack to use (default: the one on PATH); the scratch package is made under umask 077.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-[ $# -eq 2 ] || [ $# -eq 3 ] || fail "usage: package_test.sh BUILD FIXTURES [DEB]"
+[ $# -eq 1 ] || [ $# -eq 2 ] || fail "usage: package_test.sh BUILD [DEB]"
 build=$1
-fixtures=$2
-deb=${3:-}
+deb=${2:-}
 for tool in dpkg dpkg-deb dpkg-shlibdeps readelf gzip; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps package)"
 done
@@ -50,11 +50,25 @@ expect_field Architecture "$arch"
 expect_field Maintainer "lexdrill developers <dev@lexdrill.invalid>"
 expect_field Section education
 expect_field Priority optional
-# Depends comes from dpkg-shlibdeps: the C library, with the lowest version the symbols the
-# binary uses need; nothing here spells it out.
+# Depends comes from dpkg-shlibdeps: the C library and the C++ run-time, each with the lowest
+# version the symbols the binary uses need; nothing here spells it out.
 depends=$(field Depends)
-[[ $depends =~ (^|, )libc6\ \(\>=\ [0-9][0-9.]*\)(,|$) ]] ||
-  fail "Depends is '$depends', expected libc6 with a version from dpkg-shlibdeps"
+for library in libc6 libstdc++6; do
+  [[ $depends =~ (^|, )${library//+/\\+}\ \(\>=\ [0-9][0-9.]*\)(,|$) ]] ||
+    fail "Depends is '$depends', expected $library with a version from dpkg-shlibdeps"
+done
+# Recommends: the package of the terminfo library the build loads (by its soname), with a
+# version from its shlibs; nothing without the library.
+recommends=$(field Recommends)
+if [ "$(cache_value "$build" LEXDRILL_TERMINFO)" = ON ]; then
+  soname=$(cache_value "$build" LEXDRILL_TINFO_SONAME)
+  owner=$(dpkg-query -S "*/$soname" | sed -n "s/^\([^:,]*\)\(:$arch\)\{0,1\}: .*/\1/p" | sort -u)
+  [ -n "$owner" ] || fail "no package of this architecture holds $soname"
+  [[ $recommends =~ ^$owner\ \(\>=\ [0-9][^\)]*\)$ ]] ||
+    fail "Recommends is '$recommends', expected $owner (the package of $soname) with a version"
+else
+  [ -z "$recommends" ] || fail "Recommends is '$recommends' in a build without terminfo"
+fi
 [[ $(field Installed-Size) =~ ^[0-9]+$ ]] || fail "no Installed-Size"
 # The description: a one-line summary, then the long text as continuation lines, each short
 # enough for an 80-column package list.
@@ -83,7 +97,8 @@ awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { exit 1 }' <<<"$listing" ||
   fail "directories not 0755:"$'\n'"$listing"
 
 # Unpacked: the page and the changelog are the configured page and debian/changelog as
-# gzip -9n makes them, the copyright file is LICENSE, and the binary runs.
+# gzip -9n makes them, the copyright file is debian/copyright, and the binary, linked with the
+# system's C++ run-time, runs.
 dpkg-deb --extract "$deb" "$scratch/root"
 gzip -9n -c "$build/man/lexdrill.1" >"$scratch/expected.1.gz"
 cmp "$scratch/root/usr/share/man/man1/lexdrill.1.gz" "$scratch/expected.1.gz" ||
@@ -91,11 +106,12 @@ cmp "$scratch/root/usr/share/man/man1/lexdrill.1.gz" "$scratch/expected.1.gz" ||
 gzip -9n -c "$source/debian/changelog" >"$scratch/expected-changelog.gz"
 cmp "$scratch/root/usr/share/doc/lexdrill/changelog.gz" "$scratch/expected-changelog.gz" ||
   fail "the packaged changelog is not debian/changelog gzipped with -9n"
-cmp "$scratch/root/usr/share/doc/lexdrill/copyright" "$source/LICENSE" ||
-  fail "the packaged copyright file is not LICENSE"
+cmp "$scratch/root/usr/share/doc/lexdrill/copyright" "$source/debian/copyright" ||
+  fail "the packaged copyright file is not debian/copyright"
 stripped=no
 [ "$build_type" = Release ] && stripped=yes
 check_stripped "$scratch/root/usr/bin/lexdrill" "$stripped"
-check_version "$scratch/root/usr/bin/lexdrill" "$version" "$source"
-run_transcript "$scratch/root/usr/bin/lexdrill" "$fixtures"
-echo "package_test: $(basename "$deb") (Depends: $depends) is complete and runs"
+check_shared_runtime "$scratch/root/usr/bin/lexdrill"
+check_binary "$scratch/root/usr/bin/lexdrill" "$source"
+echo "package_test: $(basename "$deb") (Depends: $depends; Recommends: ${recommends:-nothing})" \
+  "is complete and runs"
