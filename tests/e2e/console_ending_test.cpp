@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "needs.h"
 #include "run_binary.h"
 #include "tmux_session.h"
 
 namespace lexdrill::e2e {
 namespace {
+
+using ConsoleEndingTest = NeedsTheDrillOnATerminal;
 
 const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH";
 
@@ -38,7 +41,7 @@ bool ScreenStarts(TmuxSession& tmux, const std::vector<std::string>& top) {
       "the screen to start with \"" + top.front() + "\"...");
 }
 
-TEST(ConsoleEndingTest, BreakShowsThePromptAndEndsAfterOneKey) {
+TEST_F(ConsoleEndingTest, BreakShowsThePromptAndEndsAfterOneKey) {
   // Any key ends the wait; an arrow's three bytes count as one key.
   for (const char* key : {"Left", "F1", "x"}) {
     SCOPED_TRACE(key);
@@ -49,38 +52,38 @@ TEST(ConsoleEndingTest, BreakShowsThePromptAndEndsAfterOneKey) {
     // "*Break*" right after the typed text, the prompt on the next row.
     ASSERT_TRUE(ScreenStarts(
         tmux, {kTitle, "", "DIEZ Y OCHO? eigh*Break*", "Press any key to return to system", ""}));
-    PressAtThePrompt(tmux, key);
+    ASSERT_NO_FATAL_FAILURE(PressAtThePrompt(tmux, key));
     EXPECT_EQ(tmux.WaitForExit(), 0);
     EXPECT_EQ(tmux.SettingsAfter(), tmux.SettingsBefore());
     EXPECT_TRUE(tmux.WaitForCursor(0, 4, true));
   }
 }
 
-TEST(ConsoleEndingTest, AnErrorIsReportedThenThePromptWaitsForOneKey) {
+TEST_F(ConsoleEndingTest, AnErrorIsReportedThenThePromptWaitsForOneKey) {
   // A test build whose vocabulary has a pair count of 0: the score's ratio is 0 / 0.
   TmuxSession tmux(Drill("lexdrill-zero-pairs"));
   // The empty row where the cursor stood, the report, an empty row, the prompt.
   ASSERT_TRUE(ScreenStarts(
       tmux, {"NO PAIRS TODAY", "", "", "Overflow in module LEXDRILL at address 1000:00DF", "",
              "Press any key to return to system", ""}));
-  PressAtThePrompt(tmux, "Down");
+  ASSERT_NO_FATAL_FAILURE(PressAtThePrompt(tmux, "Down"));
   EXPECT_EQ(tmux.WaitForExit(), 255);
   EXPECT_EQ(tmux.SettingsAfter(), tmux.SettingsBefore());
   EXPECT_TRUE(tmux.WaitForCursor(0, 6, true));
 }
 
-TEST(ConsoleEndingTest, InterruptDoesNothing) {
+TEST_F(ConsoleEndingTest, InterruptDoesNothing) {
   TmuxSession tmux(Drill());
   ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
   tmux.SendText("eigh");
   ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO? eigh"));
-  ASSERT_EQ(kill(tmux.ProgramPid(), SIGINT), 0);
+  ASSERT_EQ(tmux.SignalProgram(SIGINT), "");
   tmux.SendText("teen");
   tmux.SendKeys({"Enter"});
   EXPECT_TRUE(tmux.WaitForRow(2, "JUEVES?"));
 }
 
-TEST(ConsoleEndingTest, EndingSignalsHandTheTerminalBack) {
+TEST_F(ConsoleEndingTest, EndingSignalsHandTheTerminalBack) {
   for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signal);
     TmuxSession tmux(Drill());
@@ -91,7 +94,7 @@ TEST(ConsoleEndingTest, EndingSignalsHandTheTerminalBack) {
     ASSERT_TRUE(tmux.WaitForCursor(17, 2, true));
     tmux.SendKeys({"Home"});  // the cursor away from where the hand-back puts it
     ASSERT_TRUE(tmux.WaitForCursor(13, 2, true));
-    ASSERT_EQ(kill(tmux.ProgramPid(), signal), 0);
+    ASSERT_EQ(tmux.SignalProgram(signal), "");
     // The process ends with the signal's own status; the terminal is as it was, with the last
     // screen's words and the cursor on the row after them.
     EXPECT_EQ(tmux.WaitForExit(), 128 + signal);

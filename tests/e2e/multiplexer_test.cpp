@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "needs.h"
 #include "screen_session.h"
 #include "tmux_session.h"
 
 namespace lexdrill::e2e {
 namespace {
+
+using MultiplexerTest = NeedsTheDrillOnATerminal;
 
 const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH";
 
@@ -86,7 +89,7 @@ void ExpectOwnColours(TmuxSession& terminal) {
       << ::testing::PrintToString(terminal.CellColours());
 }
 
-TEST(MultiplexerTest, TmuxInDarkTextOnWhite) {
+TEST_F(MultiplexerTest, TmuxInDarkTextOnWhite) {
   TmuxSession tmux(InteractiveShell{});
   tmux.SetOption("window-style", "fg=black,bg=white");
   ASSERT_TRUE(tmux.WaitForRow(2, "$"));
@@ -105,7 +108,7 @@ TEST(MultiplexerTest, TmuxInDarkTextOnWhite) {
   ExpectOwnColours(tmux);
 }
 
-TEST(MultiplexerTest, GnuScreenWithItsDefaults) {
+TEST_F(MultiplexerTest, GnuScreenWithItsDefaults) {
   ScreenSession screen;
   screen.TypeLine("echo shell text");
   ASSERT_TRUE(screen.WaitFor(

@@ -56,7 +56,13 @@ class TmuxSession {
   // The scroll region, 0-based rows top and bottom.
   std::pair<int, int> ScrollRegion();
   CursorState Cursor();
-  int ProgramPid();  // the drill's process id (the wrapper's or the shell's child)
+  // The drill's process id: a process named lexdrill... whose parent is the pane's shell (the
+  // wrapper or the interactive shell); -1 when there is none, as before it starts or after it
+  // has ended.
+  int ProgramPid();
+  // Sends signal to the drill, the pane shell's child, and to nothing else: empty when it went,
+  // else why not (no drill runs, say), and nothing was sent.
+  [[nodiscard]] std::string SignalProgram(int signal);
 
   // Waits until condition holds of the screen; false after the timeout (the screen is then
   // printed as the reason).
@@ -90,6 +96,7 @@ class TmuxSession {
 
  private:
   std::string Tmux(const std::string& arguments);
+  int PaneShellPid();  // the pane's own process, as this session's tmux server says; -1: none
   std::string directory_;
   std::string socket_;
   bool acceptShellNotices_ = false;
