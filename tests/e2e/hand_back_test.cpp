@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "needs.h"
 #include "pty_session.h"
 #include "run_binary.h"
+#include "support/pty_process.h"
 
 namespace lexdrill::e2e {
 namespace {
@@ -70,6 +73,29 @@ TEST_F(HandBackTest, EveryEndingSignalHandsTheTerminalBack) {
     ASSERT_NO_FATAL_FAILURE(StartAnswering(pty));
     ASSERT_EQ(pty.Signal(signal), "");
     ASSERT_NO_FATAL_FAILURE(ExpectEndedBy(pty, signal));
+  }
+}
+
+// Ending signals in a burst, one on the heels of the other (a supervisor and a shell at once):
+// one that comes while the first is being delivered finds the hand-back already under way, and
+// the terminal is handed back every time.
+TEST_F(HandBackTest, EndingSignalsInABurstHandTheTerminalBack) {
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    PtySession pty;
+    ASSERT_NO_FATAL_FAILURE(StartAnswering(pty));
+    std::atomic<bool> over{false};
+    std::thread burst([&] {
+      while (!over && pty::SignalChild(pty.Pid(), SIGTERM).empty()) {
+      }
+    });
+    const PtyEnd end = pty.WaitForEnd();
+    over = true;
+    burst.join();
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.signal, SIGTERM);
+    EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+    EXPECT_EQ(HandBackFaults(pty.Vt()), "");
   }
 }
 
