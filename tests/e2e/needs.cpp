@@ -26,7 +26,8 @@ const std::string& WhyTheDrillCannotRun() {
     if (!tooOld && !endedAtOnce) return std::string();
     utsname names{};
     uname(&names);
-    return std::string("the drill refuses to start on this system: it reads the kernel's release ") +
+    return std::string(
+               "the drill refuses to start on this system: it reads the kernel's release ") +
            names.release + " as a system version below 2.10" +
            (tooOld ? " (its report R6004)" : " (it ends at once)") +
            ", so no test that needs it past its start-up can run";

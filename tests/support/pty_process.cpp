@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace lexdrill::pty {
@@ -177,8 +176,11 @@ Started Start(const Terminal& terminal, const Launch& launch) {
 }
 
 pid_t ParentOf(pid_t pid) {
+  // Read through the stream buffer, which takes a process gone mid-read as the end of the file.
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::ostringstream text;
+  text << file.rdbuf();
+  const std::string stat = text.str();
   // pid (comm) state ppid ...; comm may hold blanks and parentheses, so read after the last ')'.
   const std::size_t close = stat.rfind(')');
   if (close == std::string::npos) return -1;
