@@ -25,8 +25,9 @@ namespace {
 // process. The canaries block it, so that it stays pending where /proc shows it.
 constexpr int kProbe = SIGURG;
 
-// A child of the test with a child of its own, both blocking every signal they can and waiting
-// for the test to close their pipe. A signal sent to either stays pending.
+// A child of the test, in its process group, with a child of its own that leads a process group
+// of its own; both block every signal they can and wait for the test to close their pipe. A
+// signal sent to either stays pending.
 class Canary {
  public:
   Canary() {
@@ -41,6 +42,7 @@ class Canary {
       sigprocmask(SIG_BLOCK, &all, nullptr);
       const pid_t grandchild = fork();
       if (grandchild == 0) WaitForRelease();
+      setpgid(grandchild, grandchild);
       (void)!write(report[1], &grandchild, sizeof grandchild);
       char byte;
       while (read(release_[0], &byte, 1) < 0 && errno == EINTR) {
@@ -67,6 +69,7 @@ class Canary {
 
  private:
   [[noreturn]] void WaitForRelease() {
+    setpgid(0, 0);
     char byte;
     while (read(release_[0], &byte, 1) < 0 && errno == EINTR) {
     }
@@ -116,7 +119,7 @@ TEST(SignalChildTest, NothingButAChildOfTheParentNamedIsSignalled) {
   const std::vector<Case> refused = {
       {"pid 0", 0, self, "the caller's process group"},
       {"pid -1", -1, self, "every process the caller may signal"},
-      {"a process group", -getpgrp(), self, "a process group"},
+      {"a process group", -canary.Grandchild(), self, "a process group"},
       {"a child's child", canary.Grandchild(), self, "it is not the child of"},
       {"the test's own parent", getppid(), self, "it is not the child of"},
       {"a child already waited for", AReapedChild(), self, "no signal to process"},
