@@ -22,13 +22,10 @@ std::string Drill(const std::string& build = "lexdrill") {
   return "LANG=C.UTF-8 " + BinaryPath(build);
 }
 
-// The closing prompt drops keys pressed during its short pause, then waits for one key. A
-// throwaway key shows when the pause is over: it is gone from the input queue, flushed.
+// The closing prompt drops the keys typed before it and during its short pause, then waits for
+// one key: that one is pressed once the drill waits for it, nothing typed waiting.
 void PressAtThePrompt(TmuxSession& tmux, const std::string& key) {
-  tmux.SendText("z");
-  ASSERT_TRUE(
-      tmux.WaitFor([&](const std::vector<std::string>&) { return tmux.PendingInput() == 0; },
-                   "the prompt to drop the key typed during its pause"));
+  ASSERT_TRUE(tmux.WaitForTheDrillToRead());
   tmux.SendKeys({key});
 }
 
@@ -48,7 +45,8 @@ TEST_F(ConsoleEndingTest, BreakShowsThePromptAndEndsAfterOneKey) {
     TmuxSession tmux(Drill());
     ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
     tmux.SendText("eigh");
-    tmux.SendKeys({"Home", "C-c"});
+    // A key typed right after the Break comes before the prompt's pause ends: it is dropped.
+    tmux.SendKeys({"Home", "C-c", "z"});
     // "*Break*" right after the typed text, the prompt on the next row.
     ASSERT_TRUE(ScreenStarts(
         tmux, {kTitle, "", "DIEZ Y OCHO? eigh*Break*", "Press any key to return to system", ""}));

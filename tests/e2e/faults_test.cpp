@@ -250,7 +250,7 @@ TEST_F(InputFaultTest, AClosedInputWithATerminalAroundIsStillTheEndOfInput) {
   RunOptions options;
   options.inputKind = StreamKind::Closed;
   options.controllingTerminal = true;
-  options.timeout = std::chrono::seconds(5);
+  options.timeout = pty::kConditionWait;
   const RunResult result = RunProgram(options);
   ASSERT_FALSE(result.timedOut) << "the program waited for keys at the terminal";
   EXPECT_EQ(result.exitCode, 255);

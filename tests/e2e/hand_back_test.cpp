@@ -168,7 +168,7 @@ TEST_F(HandBackTest, ATerminalThatIsNotReadDoesNotHoldUpTheEnd) {
   // Not read from here on: the reset bytes find no room, and are given up after a short wait.
   ASSERT_EQ(pty.Signal(SIGTERM), "");
   ASSERT_EQ(pty.Signal(SIGTERM), "");
-  const PtyEnd end = pty.WaitForEnd(std::chrono::seconds(5), false);
+  const PtyEnd end = pty.WaitForEnd(pty::kConditionWait, false);
   ASSERT_TRUE(end.ended) << "the program waited for the terminal";
   EXPECT_EQ(end.signal, SIGTERM);
   EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());

@@ -112,13 +112,11 @@ void FinishInTheForeground(TmuxSession& tmux) {
   tmux.SendText("teen");
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitForRow(2, "JUEVES?"));
-  tmux.SendKeys({"C-c"});
+  // The prompt drops keys typed before its short pause ends: one typed with the Break is gone
+  // when the drill waits for its key.
+  tmux.SendKeys({"C-c", "z"});
   ASSERT_TRUE(tmux.WaitForRow(3, "Press any key to return to system"));
-  // The prompt drops keys typed during its short pause: one typed then is gone when it is over.
-  tmux.SendText("z");
-  ASSERT_TRUE(
-      tmux.WaitFor([&](const std::vector<std::string>&) { return tmux.PendingInput() == 0; },
-                   "the prompt to drop the key typed during its pause"));
+  ASSERT_TRUE(tmux.WaitForTheDrillToRead());
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(AtThePrompt(tmux));
 }

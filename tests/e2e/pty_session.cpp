@@ -233,7 +233,7 @@ void PtySession::ReadToTheMark() {
   fcntl(heldSlave_, F_SETFL, flags | O_NONBLOCK);
   std::string_view unwritten = kMark;
   std::string read;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  const Clock::time_point deadline = Clock::now() + pty::kConditionWait;
   std::size_t mark = std::string::npos;
   while (mark == std::string::npos) {
     if (!unwritten.empty()) {

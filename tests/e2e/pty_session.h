@@ -71,14 +71,12 @@ class PtySession {
   // Reads what the program writes into the model until condition holds; false after the
   // timeout (the screen is printed as the reason).
   bool WaitFor(const std::function<bool(const testing::VtModel&)>& condition,
-               const std::string& what,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+               const std::string& what, std::chrono::milliseconds timeout = pty::kConditionWait);
   bool WaitForRow(int row, const std::string& text);  // 1-based, trailing blanks dropped
   bool ScreenShows(const std::string& text);          // somewhere on the screen
 
   // Waits for the end of the program. reading false: the terminal is not read meanwhile.
-  PtyEnd WaitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(10),
-                    bool reading = true);
+  PtyEnd WaitForEnd(std::chrono::milliseconds timeout = pty::kConditionWait, bool reading = true);
 
   // Fills the terminal's output queue (from the test's own hold on it) until it takes no more,
   // so that the program's next write finds it full. The filler never reaches the model.

@@ -48,7 +48,7 @@ struct RunOptions {
   // TERM.
   std::vector<std::string> environment;
   // Killed after this long (timedOut), generous for a loaded machine.
-  std::chrono::seconds timeout{60};
+  std::chrono::seconds timeout{30};
 };
 
 struct RunResult {

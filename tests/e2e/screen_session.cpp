@@ -80,18 +80,33 @@ std::vector<std::string> ScreenSession::Screen() {
   return rows;
 }
 
-int ScreenSession::PendingInput() {
+int ScreenSession::ProgramPid() {
   // The drill of this session: the lexdrill process whose environment holds the session's mark.
   const std::string mark = std::string("LEXDRILL_SCREEN_SESSION=") + directory_ + '\0';
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string proc = entry.path().string();
     if (ReadWholeFile(proc + "/comm") != "lexdrill\n") continue;
     if (ReadWholeFile(proc + "/environ").find(mark) == std::string::npos) continue;
-    std::error_code gone;
-    const std::string tty = std::filesystem::read_symlink(proc + "/fd/0", gone).string();
-    return gone ? -1 : PendingInputOf(tty);
+    return std::stoi(entry.path().filename().string());
   }
   return -1;
+}
+
+int ScreenSession::PendingInput() {
+  const int pid = ProgramPid();
+  if (pid <= 0) return -1;
+  std::error_code gone;
+  const std::string tty =
+      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/0", gone).string();
+  return gone ? -1 : PendingInputOf(tty);
+}
+
+bool ScreenSession::WaitForTheDrillToRead() {
+  return WaitFor(
+      [this](const std::vector<std::string>&) {
+        return WaitsForInput(ProgramPid()) && PendingInput() == 0;
+      },
+      "the drill to wait for a key, nothing typed waiting");
 }
 
 std::string ScreenSession::DescribeScreen() {

@@ -5,12 +5,15 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -294,6 +297,22 @@ std::string TmuxSession::SignalProgram(int signal) {
   return pty::SignalChild(pid, signal, shell);
 }
 
+bool WaitsForInput(int pid) {
+  if (pid <= 0 || ProcessState(pid) != 'S') return false;
+  std::istringstream fields(ReadWholeFile("/proc/" + std::to_string(pid) + "/syscall"));
+  long number = -1;
+  if (!(fields >> number)) return false;  // "running", or no such process
+  const long waits[] = {
+      SYS_read,
+      SYS_ppoll,
+      SYS_pselect6,
+#ifdef SYS_poll
+      SYS_poll,
+#endif
+  };
+  return std::find(std::begin(waits), std::end(waits), number) != std::end(waits);
+}
+
 char ProcessState(int pid) {
   // /proc/<pid>/stat: pid (comm) state ...; comm may hold blanks, so start after ')'.
   const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
@@ -351,7 +370,7 @@ bool TmuxSession::WaitForRow(int row, const std::string& text) {
 }
 
 bool TmuxSession::WaitForCursor(int x, int y, bool visible) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  const Clock::time_point deadline = Clock::now() + pty::kConditionWait;
   for (;;) {
     const CursorState cursor = Cursor();
     if (cursor.x == x && cursor.y == y && cursor.visible == visible) return true;
@@ -383,7 +402,7 @@ std::string TmuxSession::Contents(const std::string& name) const {
 }
 
 bool TmuxSession::WaitForContents(const std::string& name, const std::string& bytes) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  const Clock::time_point deadline = Clock::now() + pty::kConditionWait;
   for (;;) {
     if (Contents(name) == bytes) return true;
     if (Clock::now() > deadline) {
@@ -417,6 +436,14 @@ int PendingInputOf(const std::string& tty) {
 
 int TmuxSession::PendingInput() {
   return PendingInputOf(Trim(Tmux("display-message -p '#{pane_tty}'")));
+}
+
+bool TmuxSession::WaitForTheDrillToRead() {
+  return WaitFor(
+      [this](const std::vector<std::string>&) {
+        return WaitsForInput(ProgramPid()) && PendingInput() == 0;
+      },
+      "the drill to wait for a key, nothing typed waiting");
 }
 
 std::string TmuxSession::SettingsBefore() {

@@ -23,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 inline constexpr int kTerminalRows = 25;
 inline constexpr int kTerminalColumns = 80;
 
+// How long a test waits for a condition (a screen, a program's end) before it fails: generous,
+// so that an oversubscribed machine only makes it slower.
+inline constexpr std::chrono::seconds kConditionWait{20};
+
 // The terminal's side of a new pseudo-terminal of rows x columns, non-blocking and closed at
 // exec; master is -1 (errno says why) when there is none.
 struct Terminal {
