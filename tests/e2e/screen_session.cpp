@@ -81,13 +81,18 @@ std::vector<std::string> ScreenSession::Screen() {
 }
 
 int ScreenSession::ProgramPid() {
-  // The drill of this session: the lexdrill process whose environment holds the session's mark.
+  // The drill of this session: the lexdrill process whose environment holds the session's mark,
+  // the child of the session's shell, which holds it too.
   const std::string mark = std::string("LEXDRILL_SCREEN_SESSION=") + directory_ + '\0';
+  const auto marked = [&](const std::string& proc) {
+    return ReadWholeFile(proc + "/environ").find(mark) != std::string::npos;
+  };
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string proc = entry.path().string();
-    if (ReadWholeFile(proc + "/comm") != "lexdrill\n") continue;
-    if (ReadWholeFile(proc + "/environ").find(mark) == std::string::npos) continue;
-    return std::stoi(entry.path().filename().string());
+    if (ReadWholeFile(proc + "/comm") != "lexdrill\n" || !marked(proc)) continue;
+    const int pid = std::stoi(entry.path().filename().string());
+    const int shell = pty::ParentOf(pid);
+    if (shell > 0 && marked("/proc/" + std::to_string(shell))) return pid;
   }
   return -1;
 }
