@@ -91,7 +91,7 @@ std::string Fixture(const std::string& name) {
 
 namespace {
 
-// A program started by Spawn: what the test holds of it.
+// A program started by StartRun: what the test holds of it.
 struct Running {
   pid_t pid = -1;
   std::chrono::steady_clock::time_point started;
@@ -121,8 +121,9 @@ std::vector<std::string> CommandOf(const RunOptions& options) {
   return words;
 }
 
-// Starts the program in a new session with its standard streams as the options ask.
-Running Spawn(const RunOptions& options) {
+// Starts the program through the launcher, its standard streams as the options ask: the pipes
+// and the input file are the test's own, passed on as descriptors.
+Running StartRun(const RunOptions& options) {
   Running running;
   pty::Launch launch;
   launch.command = CommandOf(options);
@@ -318,7 +319,7 @@ void Reap(const RunOptions& options, Running& running, RunResult& result) {
 
 RunResult RunProgram(const RunOptions& options) {
   RunResult result;
-  Running running = Spawn(options);
+  Running running = StartRun(options);
   Pump(options, running, result);
   Reap(options, running, result);
   return result;
