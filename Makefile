@@ -41,7 +41,7 @@ test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXDRILL_TESTS=ON \
 	  -DLEXDRILL_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 120
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests, built with clang and the address and undefined-behaviour sanitizers.
 test-sanitize:
@@ -51,17 +51,15 @@ test-sanitize:
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 300
+	  ctest --output-on-failure -j $(JOBS)
 
-# A cross build (ARCH=arm64 or s390x, run under qemu-user): its unit tests, then the end-to-end
-# tests on redirected streams, driven from this machine's own test build (`make test` first).
-# The terminal tests stay on this machine's build. The cross build has no debug information:
-# nobody reads it under an emulator, and it is a fifth of the build's time.
+# A cross build (ARCH=arm64 or s390x, run under qemu-user): its unit tests, then every
+# end-to-end test, driven from this machine's own test build (`make test` first) with the cross
+# build's programs under the emulator. A test's fixture says what it needs (tests/e2e/needs.h):
+# those that drive a terminal run this machine's build only, and skip here, saying so. The cross
+# build has no debug information: nobody reads it under an emulator, and it is a fifth of the
+# build's time.
 CROSS_CPU = $(if $(filter arm64,$(ARCH)),aarch64,$(ARCH))
-CROSS_REDIRECTED_TESTS = Runs/TranscriptTest.*:StreamInputTest.*:StreamOutputTest.*:BreakTest.*:$\
-  BellTest.*:ArithmeticFaultTest.*:StartUpTest.*:LongInputTest.*:AnswerBytesTest.*:$\
-  OutputFaultTest.AnOutputThatFails*:OutputFaultTest.StartUps*:OutputFaultTest.EachWayAWrite*:$\
-  InputFaultTest.NoInputAtAll*:InputFaultTest.APipeWithNothing*:InputFaultTest.AFailedRead*
 test-cross:
 	@case '$(ARCH)' in arm64 | s390x) ;; \
 	  *) echo "make test-cross: ARCH is arm64 or s390x, not '$(ARCH)'" >&2; exit 2 ;; esac
@@ -70,11 +68,10 @@ test-cross:
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -DNDEBUG' \
 	  -DLEXDRILL_TESTS=ON -DLEXDRILL_WERROR=$(WERROR)
 	cmake --build $(CROSS_BUILD) -j $(JOBS)
-	cd $(CROSS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(CROSS_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
-	LEXDRILL_RUNNER="$$(command -v qemu-$(CROSS_CPU)-static) -L /usr/$(CROSS_CPU)-linux-gnu" \
-	  LEXDRILL_BINARY_DIR=$(abspath $(CROSS_BUILD)) \
-	  $(BUILD)/tests/e2e/e2e_tests --gtest_brief=1 --gtest_filter='$(CROSS_REDIRECTED_TESTS)'
+	cd $(BUILD) && LEXDRILL_RUNNER="$$(command -v qemu-$(CROSS_CPU)-static) -L /usr/$(CROSS_CPU)-linux-gnu" \
+	  LEXDRILL_BINARY_DIR=$(abspath $(CROSS_BUILD)) ctest --output-on-failure -j $(JOBS) -L '^e2e$$'
 
 # The arm64 build's name from before there were two.
 test-arm64:

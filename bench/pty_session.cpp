@@ -53,6 +53,12 @@ int InputQueued(const Session& session) {
   return queued;
 }
 
+// Signals go to the tool's own children only, through the tests' checked helper.
+void SignalOrFail(pid_t pid, int signal) {
+  const std::string refused = pty::SignalChild(pid, signal);
+  if (!refused.empty()) Fail(refused);
+}
+
 }  // namespace
 
 Program ProgramOf(Command command) {
@@ -79,9 +85,9 @@ Session Start(const Program& program) {
   pty::Launch launch;
   launch.command = program.command;
   launch.environment = TerminalEnvironment();
-  if (!program.inPath.empty()) launch.input = {program.inPath, O_RDONLY};
+  if (!program.inPath.empty()) launch.input = pty::Stream::File(program.inPath, O_RDONLY);
   const pty::Started started = pty::Start(terminal, launch);
-  if (started.pid < 0) Fail("cannot run " + program.command[0]);
+  if (started.pid < 0) Fail(started.error);
   Session session;
   session.master = terminal.master;
   session.pid = started.pid;
@@ -196,7 +202,7 @@ int WaitForEnd(Session& session, milliseconds timeout) {
   const Clock::time_point giveUp = Clock::now() + timeout;
   while (!session.ended && Clock::now() < giveUp)
     ReadSome(session, milliseconds(50));
-  if (!session.ended) kill(session.pid, SIGKILL);
+  if (!session.ended) SignalOrFail(session.pid, SIGKILL);
   int status = 0;
   while (waitpid(session.pid, &status, 0) < 0) {
     if (errno != EINTR) FailSystem("waitpid");
@@ -208,13 +214,13 @@ int WaitForEnd(Session& session, milliseconds timeout) {
 
 void Stop(Session& session) {
   if (session.reaped) return;
-  kill(session.pid, SIGTERM);
+  SignalOrFail(session.pid, SIGTERM);
   WaitForEnd(session, milliseconds(5000));
 }
 
 void Kill(Session& session) {
   if (session.reaped) return;
-  kill(session.pid, SIGKILL);
+  SignalOrFail(session.pid, SIGKILL);
   WaitForEnd(session, milliseconds(5000));
 }
 
@@ -294,7 +300,7 @@ Tracer Attach(pid_t tracee, const std::string& path, bool writesOnly) {
 
 void Detach(Tracer& tracer) {
   if (tracer.pid < 0) return;
-  kill(tracer.pid, SIGINT);
+  SignalOrFail(tracer.pid, SIGINT);
   char buffer[512];
   while (read(tracer.messages, buffer, sizeof buffer) > 0) {
   }

@@ -179,8 +179,11 @@ void InstallTerminalGuards() {
   ForEachEndingSignal([&](int signal) { sigaddset(&handingBack, signal); });
   sigaddset(&handingBack, SIGTSTP);
   AddWakingSignals(handingBack);
+  // Not SA_RESETHAND: the system would put the default back a moment before it blocks the
+  // signals for the handler, and a second one in that moment would end the process with the
+  // terminal still the run's. The handler puts the old disposition back itself.
   ForEachEndingSignal([&](int signal) {
-    Install(signal, OnEndingSignal, SA_RESETHAND, &previous[signal], &handingBack);
+    Install(signal, OnEndingSignal, 0, &previous[signal], &handingBack);
     // One ignored at start-up (nohup ignores SIGHUP) stays ignored.
     if (previous[signal].sa_handler == SIG_IGN) sigaction(signal, &previous[signal], nullptr);
   });

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "needs.h"
 #include "run_binary.h"
 #include "tmux_session.h"
 
 namespace lexdrill::e2e {
 namespace {
+
+using ConsoleEndingTest = NeedsTheDrillOnATerminal;
 
 const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH";
 
@@ -19,13 +22,10 @@ std::string Drill(const std::string& build = "lexdrill") {
   return "LANG=C.UTF-8 " + BinaryPath(build);
 }
 
-// The closing prompt drops keys pressed during its short pause, then waits for one key. A
-// throwaway key shows when the pause is over: it is gone from the input queue, flushed.
+// The closing prompt drops the keys typed before it and during its short pause, then waits for
+// one key: that one is pressed once the drill waits for it, nothing typed waiting.
 void PressAtThePrompt(TmuxSession& tmux, const std::string& key) {
-  tmux.SendText("z");
-  ASSERT_TRUE(
-      tmux.WaitFor([&](const std::vector<std::string>&) { return tmux.PendingInput() == 0; },
-                   "the prompt to drop the key typed during its pause"));
+  ASSERT_TRUE(tmux.WaitForTheDrillToRead());
   tmux.SendKeys({key});
 }
 
@@ -38,49 +38,50 @@ bool ScreenStarts(TmuxSession& tmux, const std::vector<std::string>& top) {
       "the screen to start with \"" + top.front() + "\"...");
 }
 
-TEST(ConsoleEndingTest, BreakShowsThePromptAndEndsAfterOneKey) {
+TEST_F(ConsoleEndingTest, BreakShowsThePromptAndEndsAfterOneKey) {
   // Any key ends the wait; an arrow's three bytes count as one key.
   for (const char* key : {"Left", "F1", "x"}) {
     SCOPED_TRACE(key);
     TmuxSession tmux(Drill());
     ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
     tmux.SendText("eigh");
-    tmux.SendKeys({"Home", "C-c"});
+    // A key typed right after the Break comes before the prompt's pause ends: it is dropped.
+    tmux.SendKeys({"Home", "C-c", "z"});
     // "*Break*" right after the typed text, the prompt on the next row.
     ASSERT_TRUE(ScreenStarts(
         tmux, {kTitle, "", "DIEZ Y OCHO? eigh*Break*", "Press any key to return to system", ""}));
-    PressAtThePrompt(tmux, key);
+    ASSERT_NO_FATAL_FAILURE(PressAtThePrompt(tmux, key));
     EXPECT_EQ(tmux.WaitForExit(), 0);
     EXPECT_EQ(tmux.SettingsAfter(), tmux.SettingsBefore());
     EXPECT_TRUE(tmux.WaitForCursor(0, 4, true));
   }
 }
 
-TEST(ConsoleEndingTest, AnErrorIsReportedThenThePromptWaitsForOneKey) {
+TEST_F(ConsoleEndingTest, AnErrorIsReportedThenThePromptWaitsForOneKey) {
   // A test build whose vocabulary has a pair count of 0: the score's ratio is 0 / 0.
   TmuxSession tmux(Drill("lexdrill-zero-pairs"));
   // The empty row where the cursor stood, the report, an empty row, the prompt.
   ASSERT_TRUE(ScreenStarts(
       tmux, {"NO PAIRS TODAY", "", "", "Overflow in module LEXDRILL at address 1000:00DF", "",
              "Press any key to return to system", ""}));
-  PressAtThePrompt(tmux, "Down");
+  ASSERT_NO_FATAL_FAILURE(PressAtThePrompt(tmux, "Down"));
   EXPECT_EQ(tmux.WaitForExit(), 255);
   EXPECT_EQ(tmux.SettingsAfter(), tmux.SettingsBefore());
   EXPECT_TRUE(tmux.WaitForCursor(0, 6, true));
 }
 
-TEST(ConsoleEndingTest, InterruptDoesNothing) {
+TEST_F(ConsoleEndingTest, InterruptDoesNothing) {
   TmuxSession tmux(Drill());
   ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
   tmux.SendText("eigh");
   ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO? eigh"));
-  ASSERT_EQ(kill(tmux.ProgramPid(), SIGINT), 0);
+  ASSERT_EQ(tmux.SignalProgram(SIGINT), "");
   tmux.SendText("teen");
   tmux.SendKeys({"Enter"});
   EXPECT_TRUE(tmux.WaitForRow(2, "JUEVES?"));
 }
 
-TEST(ConsoleEndingTest, EndingSignalsHandTheTerminalBack) {
+TEST_F(ConsoleEndingTest, EndingSignalsHandTheTerminalBack) {
   for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signal);
     TmuxSession tmux(Drill());
@@ -91,7 +92,7 @@ TEST(ConsoleEndingTest, EndingSignalsHandTheTerminalBack) {
     ASSERT_TRUE(tmux.WaitForCursor(17, 2, true));
     tmux.SendKeys({"Home"});  // the cursor away from where the hand-back puts it
     ASSERT_TRUE(tmux.WaitForCursor(13, 2, true));
-    ASSERT_EQ(kill(tmux.ProgramPid(), signal), 0);
+    ASSERT_EQ(tmux.SignalProgram(signal), "");
     // The process ends with the signal's own status; the terminal is as it was, with the last
     // screen's words and the cursor on the row after them.
     EXPECT_EQ(tmux.WaitForExit(), 128 + signal);

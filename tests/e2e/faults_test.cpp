@@ -12,11 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "needs.h"
 #include "run_binary.h"
 #include "tmux_session.h"
 
 namespace lexdrill::e2e {
 namespace {
+
+using OutputFaultTest = NeedsTheDrill;
+using InputFaultTest = NeedsTheDrill;
+using LongInputTest = NeedsTheDrill;
+using AnswerBytesTest = NeedsTheDrill;
+using TerminalTest = NeedsTheDrill;
 
 const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH\r\n\r\n";
 const std::string kInputEnded = "\r\nUnprintable error in module LEXDRILL at address 1000:007C\r\n";
@@ -43,13 +50,13 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 const std::string kClosedSaid = "lexdrill: standard output: Bad file descriptor\n";
 const std::string kFullSaid = "lexdrill: standard output: No space left on device\n";
 
-TEST(OutputFaultTest, AnOutputThatFailsIsSaidAtTheEndAndChangesNoReading) {
+TEST_F(OutputFaultTest, AnOutputThatFailsIsSaidAtTheEndAndChangesNoReading) {
   // A closed output and a full device: the run goes on to its own end, which says it and exits
   // 1 (an error report keeps 255). A reader that has gone, at once or after five bytes (as
   // `| head -c 5`), wants no more: nothing is said.
   struct Case {
     const char* name;
-    OutputKind output;
+    StreamKind output;
     std::size_t taken;  // Pipe: the bytes the reader takes before it goes
     std::string input;
     int exitCode;
@@ -62,18 +69,18 @@ TEST(OutputFaultTest, AnOutputThatFailsIsSaidAtTheEndAndChangesNoReading) {
   const long breakRead = static_cast<long>(kBreakInput.find('\x03') + 1);
   const std::size_t all = std::string::npos;
   const std::vector<Case> cases = {
-      {"closed, normal end", OutputKind::Closed, all, allRight, 1, allRead, kClosedSaid},
-      {"closed, input ends", OutputKind::Closed, all, endsMid, 255, long(endsMid.size()),
+      {"closed, normal end", StreamKind::Closed, all, allRight, 1, allRead, kClosedSaid},
+      {"closed, input ends", StreamKind::Closed, all, endsMid, 255, long(endsMid.size()),
        kClosedSaid},
-      {"closed, Break", OutputKind::Closed, all, kBreakInput, 1, breakRead, kClosedSaid},
-      {"full, normal end", OutputKind::DevFull, all, allRight, 1, allRead, kFullSaid},
-      {"full, input ends", OutputKind::DevFull, all, endsMid, 255, long(endsMid.size()), kFullSaid},
-      {"full, Break", OutputKind::DevFull, all, kBreakInput, 1, breakRead, kFullSaid},
-      {"reader gone, normal end", OutputKind::BrokenPipe, all, allRight, 0, allRead, ""},
-      {"reader gone, input ends", OutputKind::BrokenPipe, all, endsMid, 255, long(endsMid.size()),
+      {"closed, Break", StreamKind::Closed, all, kBreakInput, 1, breakRead, kClosedSaid},
+      {"full, normal end", StreamKind::DevFull, all, allRight, 1, allRead, kFullSaid},
+      {"full, input ends", StreamKind::DevFull, all, endsMid, 255, long(endsMid.size()), kFullSaid},
+      {"full, Break", StreamKind::DevFull, all, kBreakInput, 1, breakRead, kFullSaid},
+      {"reader gone, normal end", StreamKind::BrokenPipe, all, allRight, 0, allRead, ""},
+      {"reader gone, input ends", StreamKind::BrokenPipe, all, endsMid, 255, long(endsMid.size()),
        ""},
-      {"reader gone, Break", OutputKind::BrokenPipe, all, kBreakInput, 0, breakRead, ""},
-      {"reader takes 5 bytes, normal end", OutputKind::Pipe, 5, allRight, 0, allRead, ""},
+      {"reader gone, Break", StreamKind::BrokenPipe, all, kBreakInput, 0, breakRead, ""},
+      {"reader takes 5 bytes, normal end", StreamKind::Pipe, 5, allRight, 0, allRead, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,13 +100,13 @@ TEST(OutputFaultTest, AnOutputThatFailsIsSaidAtTheEndAndChangesNoReading) {
   }
 }
 
-TEST(OutputFaultTest, StartUpsOwnWritesThatFailAreSaidToo) {
+TEST_F(OutputFaultTest, StartUpsOwnWritesThatFailAreSaidToo) {
   // The NO87 value is written before the drill runs.
   struct Case {
     const char* name;
     std::string binary;
     std::vector<std::string> environment;
-    OutputKind outputKind;
+    StreamKind outputKind;
     int exitCode;
     std::string errors;
     std::string output;  // "-": not compared
@@ -109,7 +116,7 @@ TEST(OutputFaultTest, StartUpsOwnWritesThatFailAreSaidToo) {
       {"NO87 value, reader gone",
        BinaryPath("lexdrill"),
        {"NO87=software"},
-       OutputKind::BrokenPipe,
+       StreamKind::BrokenPipe,
        0,
        "",
        "-"},
@@ -117,7 +124,7 @@ TEST(OutputFaultTest, StartUpsOwnWritesThatFailAreSaidToo) {
       {"NO87 value lost",
        BinaryPath("lexdrill-failing-calls"),
        {"NO87=soft", "LEXDRILL_TEST_FAILURES=write:1:1:ENOSPC:4"},
-       OutputKind::Pipe,
+       StreamKind::Pipe,
        1,
        kFullSaid,
        "\r\n" + allRightOut},
@@ -142,7 +149,7 @@ TEST(OutputFaultTest, StartUpsOwnWritesThatFailAreSaidToo) {
 // The n-th write of standard output failing as the kernel lets it fail (the test build's
 // system calls): the bytes of exactly those writes are lost, the run goes on to its own end,
 // and the first failure is said, once.
-TEST(OutputFaultTest, EachWayAWriteFailsEndsAsItShould) {
+TEST_F(OutputFaultTest, EachWayAWriteFailsEndsAsItShould) {
   const std::string out = Fixture("all_right.out");
   struct Case {
     const char* failures;
@@ -176,7 +183,7 @@ TEST(OutputFaultTest, EachWayAWriteFailsEndsAsItShould) {
 // A read of standard input that fails is no end of the input, but it ends the run the same way:
 // the same report, and standard error says what failed. A read that a signal cuts short, or
 // that finds nothing yet, is made again.
-TEST(InputFaultTest, AFailedReadEndsTheRunAsTheEndOfInputAndIsSaid) {
+TEST_F(InputFaultTest, AFailedReadEndsTheRunAsTheEndOfInputAndIsSaid) {
   const std::string ended = kTitle + "DIEZ Y OCHO? " + kInputEnded;
   struct Case {
     const char* failures;
@@ -210,23 +217,23 @@ TEST(InputFaultTest, AFailedReadEndsTheRunAsTheEndOfInputAndIsSaid) {
 // An empty input ends; a closed one cannot be read, which is said.
 const std::string kClosedInputSaid = "lexdrill: standard input: Bad file descriptor\n";
 
-TEST(InputFaultTest, NoInputAtAllEndsTheFirstAnswer) {
-  for (const InputKind kind : {InputKind::Closed, InputKind::DevNull}) {
-    SCOPED_TRACE(kind == InputKind::Closed ? "closed" : "/dev/null");
+TEST_F(InputFaultTest, NoInputAtAllEndsTheFirstAnswer) {
+  for (const StreamKind kind : {StreamKind::Closed, StreamKind::DevNull}) {
+    SCOPED_TRACE(kind == StreamKind::Closed ? "closed" : "/dev/null");
     RunOptions options;
     options.inputKind = kind;
     const RunResult result = RunProgram(options);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_EQ(result.output, kTitle + "DIEZ Y OCHO? " + kInputEnded);
-    EXPECT_EQ(result.errors, kind == InputKind::Closed ? kClosedInputSaid : "");
+    EXPECT_EQ(result.errors, kind == StreamKind::Closed ? kClosedInputSaid : "");
   }
 }
 
-TEST(InputFaultTest, APipeWithNothingInItForAWhileIsWaitedFor) {
+TEST_F(InputFaultTest, APipeWithNothingInItForAWhileIsWaitedFor) {
   // A pause before the first answer's carriage return, then the pipe ends in the second.
   RunOptions options;
-  options.inputKind = InputKind::Pipe;
+  options.inputKind = StreamKind::Pipe;
   options.input = "EIGHTEEN\r\nTHURS";
   options.pauseAfter = 8;
   options.pause = std::chrono::milliseconds(300);
@@ -239,11 +246,11 @@ TEST(InputFaultTest, APipeWithNothingInItForAWhileIsWaitedFor) {
 
 // With a controlling terminal the closed stream still counts as redirected: the terminal the
 // program opens for its screen must not take the stream's place.
-TEST(InputFaultTest, AClosedInputWithATerminalAroundIsStillTheEndOfInput) {
+TEST_F(InputFaultTest, AClosedInputWithATerminalAroundIsStillTheEndOfInput) {
   RunOptions options;
-  options.inputKind = InputKind::Closed;
+  options.inputKind = StreamKind::Closed;
   options.controllingTerminal = true;
-  options.timeout = std::chrono::seconds(5);
+  options.timeout = pty::kConditionWait;
   const RunResult result = RunProgram(options);
   ASSERT_FALSE(result.timedOut) << "the program waited for keys at the terminal";
   EXPECT_EQ(result.exitCode, 255);
@@ -251,10 +258,10 @@ TEST(InputFaultTest, AClosedInputWithATerminalAroundIsStillTheEndOfInput) {
   EXPECT_EQ(result.errors, kClosedInputSaid);
 }
 
-TEST(OutputFaultTest, AClosedOutputWithATerminalAroundStaysRedirected) {
+TEST_F(OutputFaultTest, AClosedOutputWithATerminalAroundStaysRedirected) {
   RunOptions options;
   options.input = Fixture("all_right.in");
-  options.outputKind = OutputKind::Closed;
+  options.outputKind = StreamKind::Closed;
   options.controllingTerminal = true;
   const RunResult result = RunProgram(options);
   EXPECT_FALSE(result.timedOut);
@@ -298,7 +305,7 @@ LongRun RunRepeatedLines(std::size_t pairs) {
   return run;
 }
 
-TEST(LongInputTest, AMebibyteWithoutACarriageReturnKeepsTheLineAt255Bytes) {
+TEST_F(LongInputTest, AMebibyteWithoutACarriageReturnKeepsTheLineAt255Bytes) {
   const LongRun small = RunRepeatedLines(32 * 1024);   // 64 KiB
   const LongRun large = RunRepeatedLines(512 * 1024);  // 1 MiB
   for (const LongRun* run : {&small, &large}) {
@@ -310,7 +317,7 @@ TEST(LongInputTest, AMebibyteWithoutACarriageReturnKeepsTheLineAt255Bytes) {
   // Time and memory (flat from 1 KiB to 1 MiB of input) are make bench's to measure.
 }
 
-TEST(AnswerBytesTest, EveryByteValueInAnAnswer) {
+TEST_F(AnswerBytesTest, EveryByteValueInAnAnswer) {
   const std::string allRight = Fixture("all_right.in");
   const std::string allRightOut = Fixture("all_right.out");
   const std::string plain = PlainBytes();
@@ -411,7 +418,7 @@ std::string TextOf(std::string_view bytes) {
   return text;
 }
 
-TEST(TerminalTest, NoByteOfTheInputOrTheEnvironmentReachesTheTerminalAsAControl) {
+TEST_F(TerminalTest, NoByteOfTheInputOrTheEnvironmentReachesTheTerminalAsAControl) {
   // Every byte value typed (from a file, drawn on the terminal as typed), twice, then Break
   // with the second line on the screen; a NO87 value full of control sequences.
   std::string typed;
@@ -427,7 +434,7 @@ TEST(TerminalTest, NoByteOfTheInputOrTheEnvironmentReachesTheTerminalAsAControl)
     SCOPED_TRACE(locale);
     RunOptions options;
     options.input = typed + "\r" + typed + "\x03";
-    options.outputKind = OutputKind::Terminal;
+    options.outputKind = StreamKind::Terminal;
     options.environment = {locale, no87};
     const RunResult result = RunProgram(options);
     ASSERT_FALSE(result.timedOut);

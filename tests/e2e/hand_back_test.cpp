@@ -5,16 +5,22 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "needs.h"
 #include "pty_session.h"
 #include "run_binary.h"
 #include "support/ending_signals.h"
+#include "support/pty_process.h"
 
 namespace lexdrill::e2e {
 namespace {
+
+using HandBackTest = NeedsTheDrillOnATerminal;
 
 std::string SignalName(int signal) {
   const char* name = sigabbrev_np(signal);
@@ -53,53 +59,76 @@ void ExpectEndedBy(PtySession& pty, int signal) {
   EXPECT_EQ(HandBackFaults(pty.Vt()), "");
 }
 
-TEST(HandBackTest, EveryEndingSignalHandsTheTerminalBack) {
+TEST_F(HandBackTest, EveryEndingSignalHandsTheTerminalBack) {
   for (const int signal : testing::EndingSignals()) {
     SCOPED_TRACE(SignalName(signal));
     PtySession pty;
-    StartAnswering(pty);
-    pty.Signal(signal);
-    ExpectEndedBy(pty, signal);
+    ASSERT_NO_FATAL_FAILURE(StartAnswering(pty));
+    ASSERT_EQ(pty.Signal(signal), "");
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedBy(pty, signal));
   }
 }
 
-TEST(HandBackTest, ASignalWithAStreamRedirectedHandsTheTerminalBack) {
+// Ending signals in a burst, one on the heels of the other (a supervisor and a shell at once):
+// one that comes while the first is being delivered finds the hand-back already under way, and
+// the terminal is handed back every time.
+TEST_F(HandBackTest, EndingSignalsInABurstHandTheTerminalBack) {
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    PtySession pty;
+    ASSERT_NO_FATAL_FAILURE(StartAnswering(pty));
+    std::atomic<bool> over{false};
+    std::thread burst([&] {
+      while (!over && pty::SignalChild(pty.Pid(), SIGTERM).empty()) {
+      }
+    });
+    const PtyEnd end = pty.WaitForEnd();
+    over = true;
+    burst.join();
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.signal, SIGTERM);
+    EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+    EXPECT_EQ(HandBackFaults(pty.Vt()), "");
+  }
+}
+
+TEST_F(HandBackTest, ASignalWithAStreamRedirectedHandsTheTerminalBack) {
   // The keyboard reached as standard input and the screen through /dev/tty, or the other way
   // round: one terminal either way.
   struct Case {
     const char* name;
-    PtyStream input;
-    PtyStream output;
+    StreamKind input;
+    StreamKind output;
   };
   const std::vector<Case> cases = {
-      {"> file", PtyStream::Terminal, PtyStream::File},
-      {"> /dev/null", PtyStream::Terminal, PtyStream::DevNull},
-      {"> /dev/tty", PtyStream::Terminal, PtyStream::DevTty},
-      {"< /dev/tty", PtyStream::DevTty, PtyStream::Terminal},
+      {"> file", StreamKind::Terminal, StreamKind::File},
+      {"> /dev/null", StreamKind::Terminal, StreamKind::DevNull},
+      {"> /dev/tty", StreamKind::Terminal, StreamKind::DevTty},
+      {"< /dev/tty", StreamKind::DevTty, StreamKind::Terminal},
   };
   for (const Case& c : cases) {
     for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
       SCOPED_TRACE(std::string(c.name) + ", " + SignalName(signal));
       PtyOptions options;
-      options.input = c.input;
-      options.output = c.output;
+      options.inputKind = c.input;
+      options.outputKind = c.output;
       PtySession pty(options);
-      StartAnswering(pty);
-      pty.Signal(signal);
-      ExpectEndedBy(pty, signal);
+      ASSERT_NO_FATAL_FAILURE(StartAnswering(pty));
+      ASSERT_EQ(pty.Signal(signal), "");
+      ASSERT_NO_FATAL_FAILURE(ExpectEndedBy(pty, signal));
     }
   }
 }
 
-TEST(HandBackTest, AWritePastTheFileSizeLimitFailsAndTheRunGoesOn) {
+TEST_F(HandBackTest, AWritePastTheFileSizeLimitFailsAndTheRunGoesOn) {
   // As with a full disk: the bytes are lost, the run goes on to its end, and exits 1. (The line
   // that says so is lost too: the limit holds for the file of standard error as well.)
   {
     SCOPED_TRACE("answers from a file");
     PtyOptions options;
-    options.input = PtyStream::File;
-    options.inputBytes = Fixture("all_right.in");
-    options.output = PtyStream::File;
+    options.inputKind = StreamKind::File;
+    options.input = Fixture("all_right.in");
+    options.outputKind = StreamKind::File;
     options.fileSizeLimit = 0;
     PtySession pty(options);
     const PtyEnd end = pty.WaitForEnd();
@@ -112,10 +141,10 @@ TEST(HandBackTest, AWritePastTheFileSizeLimitFailsAndTheRunGoesOn) {
   {
     SCOPED_TRACE("keys from the terminal, then Break");
     PtyOptions options;
-    options.output = PtyStream::File;
+    options.outputKind = StreamKind::File;
     options.fileSizeLimit = 0;
     PtySession pty(options);
-    StartAnswering(pty);
+    ASSERT_NO_FATAL_FAILURE(StartAnswering(pty));
     pty.Type("\x03");
     const PtyEnd end = pty.WaitForEnd();
     EXPECT_EQ(end.signal, 0);
@@ -125,39 +154,39 @@ TEST(HandBackTest, AWritePastTheFileSizeLimitFailsAndTheRunGoesOn) {
   }
 }
 
-TEST(HandBackTest, ATerminalThatIsNotReadDoesNotHoldUpTheEnd) {
+TEST_F(HandBackTest, ATerminalThatIsNotReadDoesNotHoldUpTheEnd) {
   PtySession pty;
-  StartAnswering(pty);
+  ASSERT_NO_FATAL_FAILURE(StartAnswering(pty));
   pty.FillOutputQueue();
   // Not read from here on: the reset bytes find no room, and are given up after a short wait.
-  pty.Signal(SIGTERM);
-  pty.Signal(SIGTERM);
-  const PtyEnd end = pty.WaitForEnd(std::chrono::seconds(5), false);
+  ASSERT_EQ(pty.Signal(SIGTERM), "");
+  ASSERT_EQ(pty.Signal(SIGTERM), "");
+  const PtyEnd end = pty.WaitForEnd(pty::kConditionWait, false);
   ASSERT_TRUE(end.ended) << "the program waited for the terminal";
   EXPECT_EQ(end.signal, SIGTERM);
   EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
 }
 
-TEST(HandBackTest, AStopThatDoesNotStopTakesTheTerminalBackAtOnce) {
+TEST_F(HandBackTest, AStopThatDoesNotStopTakesTheTerminalBackAtOnce) {
   // The program leads its own session, so its process group is orphaned: the system discards
   // the stop itself, and the program runs on.
   PtySession pty;
-  StartAnswering(pty);
+  ASSERT_NO_FATAL_FAILURE(StartAnswering(pty));
   const std::size_t before = pty.Written().size();
-  pty.Signal(SIGTSTP);
+  ASSERT_EQ(pty.Signal(SIGTSTP), "");
   // Handed back, then raw mode and the whole frame again.
   ASSERT_TRUE(WaitForTheFrameAgain(pty, before));
   pty.Type("teen\r");
   ASSERT_TRUE(pty.WaitForRow(2, "JUEVES?"));
-  pty.Signal(SIGTERM);
-  ExpectEndedBy(pty, SIGTERM);
+  ASSERT_EQ(pty.Signal(SIGTERM), "");
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedBy(pty, SIGTERM));
 }
 
 // A signal that comes as a frame has just been written, before the program goes on from the
 // write, or as the program is about to wait for a key (the test build raises it right there):
 // an ending signal hands back the frame that went out, and a stop that does not stop hands it
 // back and draws it again at once, no key typed.
-TEST(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
+TEST_F(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
   const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH";
   struct Case {
     const char* name;
@@ -201,9 +230,9 @@ TEST(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
     if (stops) {
       ASSERT_TRUE(WaitForTheFrameAgain(pty, before));
       EXPECT_EQ(ShownRows(pty.Vt()), c.words);
-      pty.Signal(SIGTERM);
+      ASSERT_EQ(pty.Signal(SIGTERM), "");
     }
-    ExpectEndedBy(pty, SIGTERM);
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedBy(pty, SIGTERM));
     // A stop's hand-back leaves its words on the terminal's own screen, and the end's follow.
     std::vector<std::string> words = c.words;
     if (stops) words.insert(words.end(), c.words.begin(), c.words.end());
@@ -211,18 +240,18 @@ TEST(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
   }
 }
 
-TEST(HandBackTest, ASignalIgnoredAtTheStartStaysIgnored) {
+TEST_F(HandBackTest, ASignalIgnoredAtTheStartStaysIgnored) {
   // As nohup starts a program: a hangup must not end it.
   PtyOptions options;
   options.ignoredSignals = {SIGHUP, SIGUSR1};
   PtySession pty(options);
-  StartAnswering(pty);
-  pty.Signal(SIGHUP);
-  pty.Signal(SIGUSR1);
+  ASSERT_NO_FATAL_FAILURE(StartAnswering(pty));
+  ASSERT_EQ(pty.Signal(SIGHUP), "");
+  ASSERT_EQ(pty.Signal(SIGUSR1), "");
   pty.Type("teen\r");
   ASSERT_TRUE(pty.WaitForRow(2, "JUEVES?"));
-  pty.Signal(SIGTERM);
-  ExpectEndedBy(pty, SIGTERM);
+  ASSERT_EQ(pty.Signal(SIGTERM), "");
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedBy(pty, SIGTERM));
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "needs.h"
 #include "run_binary.h"
 #include "tmux_session.h"
 
@@ -56,6 +58,32 @@ void ExpectTheShellsTerminal(TmuxSession& tmux, int rows = 25) {
   }
 }
 
+// An interactive shell in tmux, waiting at its prompt; at the end of each test the terminal is
+// as the shell had it at the start: its settings, the cursor, no scroll region, its colours.
+class JobControlTest : public NeedsTheDrillOnATerminal {
+ protected:
+  void SetUp() override {
+    NeedsTheDrillOnATerminal::SetUp();
+    if (IsSkipped()) return;
+    shell_.emplace(InteractiveShell{});
+    ASSERT_TRUE(AtThePrompt(*shell_));
+    shellSettings_ = shell_->SettingsNow();
+  }
+  void TearDown() override {
+    if (shell_ && !HasFailure()) {
+      EXPECT_EQ(shell_->SettingsNow(), shellSettings_);
+      ExpectTheShellsTerminal(*shell_);
+    }
+    shell_.reset();
+    NeedsTheDrillOnATerminal::TearDown();
+  }
+  TmuxSession& Shell() { return *shell_; }
+
+ private:
+  std::optional<TmuxSession> shell_;
+  std::string shellSettings_;
+};
+
 void StartTheDrill(TmuxSession& tmux) {
   ASSERT_TRUE(AtThePrompt(tmux));
   tmux.TypeLine("lexdrill");
@@ -67,8 +95,8 @@ void StartTheDrill(TmuxSession& tmux) {
 // After fg: the whole frame again, the keys read raw, then Break and the closing prompt.
 // A stop request, as Ctrl+Z at a shell's own job would send it: the shell reports it and
 // prompts again.
-void StopTheDrill(TmuxSession& tmux, int pid) {
-  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+void StopTheDrill(TmuxSession& tmux) {
+  ASSERT_EQ(tmux.SignalProgram(SIGTSTP), "");
   ASSERT_TRUE(ScreenHas(tmux, "Stopped"));
   ASSERT_TRUE(AtThePrompt(tmux));
 }
@@ -84,38 +112,30 @@ void FinishInTheForeground(TmuxSession& tmux) {
   tmux.SendText("teen");
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitForRow(2, "JUEVES?"));
-  tmux.SendKeys({"C-c"});
+  // The prompt drops keys typed before its short pause ends: one typed with the Break is gone
+  // when the drill waits for its key.
+  tmux.SendKeys({"C-c", "z"});
   ASSERT_TRUE(tmux.WaitForRow(3, "Press any key to return to system"));
-  // The prompt drops keys typed during its short pause: one typed then is gone when it is over.
-  tmux.SendText("z");
-  ASSERT_TRUE(
-      tmux.WaitFor([&](const std::vector<std::string>&) { return tmux.PendingInput() == 0; },
-                   "the prompt to drop the key typed during its pause"));
+  ASSERT_TRUE(tmux.WaitForTheDrillToRead());
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(AtThePrompt(tmux));
 }
 
-TEST(JobControlTest, AStopHandsTheTerminalBackAndFgTakesItAgain) {
-  TmuxSession tmux(InteractiveShell{});
-  ASSERT_TRUE(AtThePrompt(tmux));
-  const std::string shellSettings = tmux.SettingsNow();
-  StartTheDrill(tmux);
+TEST_F(JobControlTest, AStopHandsTheTerminalBackAndFgTakesItAgain) {
+  TmuxSession& tmux = Shell();
+  ASSERT_NO_FATAL_FAILURE(StartTheDrill(tmux));
   const int pid = tmux.ProgramPid();
-  ASSERT_NO_FATAL_FAILURE(StopTheDrill(tmux, pid));
+  ASSERT_NO_FATAL_FAILURE(StopTheDrill(tmux));
   EXPECT_EQ(ProcessState(pid), 'T');
   ExpectTheShellsTerminal(tmux);
-  FinishInTheForeground(tmux);
-  EXPECT_EQ(tmux.SettingsNow(), shellSettings);
-  ExpectTheShellsTerminal(tmux);
+  ASSERT_NO_FATAL_FAILURE(FinishInTheForeground(tmux));
 }
 
-TEST(JobControlTest, InTheBackgroundTheDrillDrawsNothingUntilFg) {
-  TmuxSession tmux(InteractiveShell{});
-  ASSERT_TRUE(AtThePrompt(tmux));
-  const std::string shellSettings = tmux.SettingsNow();
-  StartTheDrill(tmux);
+TEST_F(JobControlTest, InTheBackgroundTheDrillDrawsNothingUntilFg) {
+  TmuxSession& tmux = Shell();
+  ASSERT_NO_FATAL_FAILURE(StartTheDrill(tmux));
   const int pid = tmux.ProgramPid();
-  ASSERT_NO_FATAL_FAILURE(StopTheDrill(tmux, pid));
+  ASSERT_NO_FATAL_FAILURE(StopTheDrill(tmux));
   tmux.TypeLine("clear; bg");
   // Continued in the background, it needs keys: it stops again before it reads, as a read
   // there would stop it, and has drawn nothing over the shell.
@@ -134,19 +154,15 @@ TEST(JobControlTest, InTheBackgroundTheDrillDrawsNothingUntilFg) {
   EXPECT_FALSE(AnyRow(screen, kTitle)) << tmux.DescribeScreen();
   EXPECT_FALSE(AnyRow(screen, "DIEZ Y OCHO?")) << tmux.DescribeScreen();
   ExpectTheShellsTerminal(tmux);
-  FinishInTheForeground(tmux);
-  EXPECT_EQ(tmux.SettingsNow(), shellSettings);
-  ExpectTheShellsTerminal(tmux);
+  ASSERT_NO_FATAL_FAILURE(FinishInTheForeground(tmux));
 }
 
-TEST(JobControlTest, ABatchRunInTheBackgroundNeverTouchesTheTerminal) {
-  TmuxSession tmux(InteractiveShell{});
+TEST_F(JobControlTest, ABatchRunInTheBackgroundNeverTouchesTheTerminal) {
+  TmuxSession& tmux = Shell();
   {
     std::ofstream answers(tmux.PathOf("answers.txt"), std::ios::binary);
     answers << Fixture("all_right.in");
   }
-  ASSERT_TRUE(AtThePrompt(tmux));
-  const std::string shellSettings = tmux.SettingsNow();
   tmux.TypeLine("lexdrill < answers.txt > out.txt & wait; echo status $?");
   ASSERT_TRUE(ScreenHas(tmux, "status "));
   ASSERT_TRUE(AtThePrompt(tmux));
@@ -157,14 +173,10 @@ TEST(JobControlTest, ABatchRunInTheBackgroundNeverTouchesTheTerminal) {
   // Nothing was cleared: the command line is still on the screen.
   EXPECT_EQ(tmux.Screen()[1], "$ lexdrill < answers.txt > out.txt & wait; echo status $?");
   EXPECT_TRUE(tmux.Contents("out.txt") == Fixture("all_right.out"));
-  EXPECT_EQ(tmux.SettingsNow(), shellSettings);
-  ExpectTheShellsTerminal(tmux);
 }
 
-TEST(JobControlTest, ADrillStartedInTheBackgroundTakesTheTerminalAtFg) {
-  TmuxSession tmux(InteractiveShell{});
-  ASSERT_TRUE(AtThePrompt(tmux));
-  const std::string shellSettings = tmux.SettingsNow();
+TEST_F(JobControlTest, ADrillStartedInTheBackgroundTakesTheTerminalAtFg) {
+  TmuxSession& tmux = Shell();
   tmux.TypeLine("lexdrill &");
   // It needs keys at once, so it stops before it draws or changes anything.
   ASSERT_TRUE(ScreenHas(tmux, "Stopped"));
@@ -174,24 +186,18 @@ TEST(JobControlTest, ADrillStartedInTheBackgroundTakesTheTerminalAtFg) {
   tmux.SendText("eighteen");
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitForRow(2, "JUEVES?"));
-  ASSERT_EQ(kill(tmux.ProgramPid(), SIGTERM), 0);
+  ASSERT_EQ(tmux.SignalProgram(SIGTERM), "");
   ASSERT_TRUE(AtThePrompt(tmux));
-  EXPECT_EQ(tmux.SettingsNow(), shellSettings);
-  ExpectTheShellsTerminal(tmux);
 }
 
-TEST(JobControlTest, AfterAStopThatCannotBeCaughtFgTakesTheTerminalAgain) {
+TEST_F(JobControlTest, AfterAStopThatCannotBeCaughtFgTakesTheTerminalAgain) {
   // SIGSTOP gives the drill no chance to hand the terminal back; the shell sets its own
   // settings meanwhile, and at fg the drill puts its own on again.
-  TmuxSession tmux(InteractiveShell{});
-  ASSERT_TRUE(AtThePrompt(tmux));
-  const std::string shellSettings = tmux.SettingsNow();
-  StartTheDrill(tmux);
-  ASSERT_EQ(kill(tmux.ProgramPid(), SIGSTOP), 0);
+  TmuxSession& tmux = Shell();
+  ASSERT_NO_FATAL_FAILURE(StartTheDrill(tmux));
+  ASSERT_EQ(tmux.SignalProgram(SIGSTOP), "");
   ASSERT_TRUE(ScreenHas(tmux, "Stopped"));
-  FinishInTheForeground(tmux);
-  EXPECT_EQ(tmux.SettingsNow(), shellSettings);
-  ExpectTheShellsTerminal(tmux);
+  ASSERT_NO_FATAL_FAILURE(FinishInTheForeground(tmux));
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "needs.h"
 #include "run_binary.h"
 #include "tmux_session.h"
 
 namespace lexdrill::e2e {
 namespace {
+
+using KeysTest = NeedsTheDrillOnATerminal;
 
 struct Pair {
   std::string spanish;
@@ -40,7 +43,7 @@ void Send(TmuxSession& tmux, const std::vector<std::vector<std::string>>& keys) 
   tmux.SendKeys({"Enter"});
 }
 
-TEST(KeysTest, EditedLinesReachTheOutputAndAreScored) {
+TEST_F(KeysTest, EditedLinesReachTheOutputAndAreScored) {
   std::vector<Pair> pairs = {
       // Overwrite at the start of the line; Ins before inserting.
       {"DIEZ Y OCHO", {Text("EIGHTN"), {"Left", "IC"}, Text("EE")}, "EIGHTEEN"},
@@ -80,7 +83,7 @@ TEST(KeysTest, EditedLinesReachTheOutputAndAreScored) {
     SCOPED_TRACE(pairs[i].spanish);
     // The question is out before the keys are sent, so the keys answer it.
     ASSERT_TRUE(tmux.WaitForContents("out", expected + pairs[i].spanish + "? "));
-    Send(tmux, pairs[i].keys);
+    ASSERT_NO_FATAL_FAILURE(Send(tmux, pairs[i].keys));
     expected += pairs[i].spanish + "? " + pairs[i].line + "\r\n\r\n";
   }
   expected += "YOUR SCORE IS  100 %\r\n";
@@ -89,7 +92,7 @@ TEST(KeysTest, EditedLinesReachTheOutputAndAreScored) {
   EXPECT_EQ(tmux.SettingsAfter(), tmux.SettingsBefore());
 }
 
-TEST(KeysTest, ATypedCharacterBecomesItsCodePageByte) {
+TEST_F(KeysTest, ATypedCharacterBecomesItsCodePageByte) {
   // ñ typed in a UTF-8 terminal is byte A4h; upper-cased it is A5h, which no English text
   // holds, so the answer is wrong.
   TmuxSession tmux("LANG=C.UTF-8 " + BinaryPath("lexdrill") + " > out");

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "needs.h"
 #include "screen_session.h"
 #include "tmux_session.h"
 
 namespace lexdrill::e2e {
 namespace {
+
+using MultiplexerTest = NeedsTheDrillOnATerminal;
 
 const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH";
 
@@ -47,17 +50,15 @@ void StartTheDrill(Session& session) {
 template <class Session>
 void BreakAtTheFirstQuestion(Session& session) {
   session.SendText("eigh");
-  session.SendKeys({"C-c"});
+  // The prompt drops keys typed before its short pause ends: one typed with the Break is gone
+  // when the drill waits for its key.
+  session.SendKeys({"C-c", "z"});
   ASSERT_TRUE(session.WaitFor(
       [](const std::vector<std::string>& screen) {
         return screen.size() > 3 && screen[3] == "Press any key to return to system";
       },
       "the closing prompt"));
-  // The prompt drops keys typed during its short pause: one typed then is gone when it is over.
-  session.SendText("z");
-  ASSERT_TRUE(
-      session.WaitFor([&](const std::vector<std::string>&) { return session.PendingInput() == 0; },
-                      "the prompt to drop the key typed during its pause"));
+  ASSERT_TRUE(session.WaitForTheDrillToRead());
   session.SendKeys({"Enter"});
 }
 
@@ -86,7 +87,7 @@ void ExpectOwnColours(TmuxSession& terminal) {
       << ::testing::PrintToString(terminal.CellColours());
 }
 
-TEST(MultiplexerTest, TmuxInDarkTextOnWhite) {
+TEST_F(MultiplexerTest, TmuxInDarkTextOnWhite) {
   TmuxSession tmux(InteractiveShell{});
   tmux.SetOption("window-style", "fg=black,bg=white");
   ASSERT_TRUE(tmux.WaitForRow(2, "$"));
@@ -105,7 +106,7 @@ TEST(MultiplexerTest, TmuxInDarkTextOnWhite) {
   ExpectOwnColours(tmux);
 }
 
-TEST(MultiplexerTest, GnuScreenWithItsDefaults) {
+TEST_F(MultiplexerTest, GnuScreenWithItsDefaults) {
   ScreenSession screen;
   screen.TypeLine("echo shell text");
   ASSERT_TRUE(screen.WaitFor(

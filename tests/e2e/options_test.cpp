@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "needs.h"
 #include "pty_session.h"
 #include "run_binary.h"
 
@@ -64,7 +65,10 @@ TEST(OptionsTest, AnswersOnTheirStreamsWithTheirExitCodesReadingNoInput) {
   }
 }
 
-TEST(OptionsTest, OptionsEndedByTwoDashesRunTheDrillAsWithout) {
+using OptionsThenTheDrillTest = NeedsTheDrill;
+using OptionsOnATerminalTest = NeedsATerminal;
+
+TEST_F(OptionsThenTheDrillTest, OptionsEndedByTwoDashesRunTheDrillAsWithout) {
   RunOptions options;
   options.arguments = {"--"};
   options.input = Fixture("all_right.in");
@@ -76,7 +80,7 @@ TEST(OptionsTest, OptionsEndedByTwoDashesRunTheDrillAsWithout) {
 TEST(OptionsTest, AHelpThatCannotBeWrittenIsAFailure) {
   RunOptions options;
   options.arguments = {"--help"};
-  options.outputKind = OutputKind::DevFull;
+  options.outputKind = StreamKind::DevFull;
   const RunResult result = RunProgram(options);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.errors, "lexdrill: write error: No space left on device\n");
@@ -84,7 +88,7 @@ TEST(OptionsTest, AHelpThatCannotBeWrittenIsAFailure) {
 
 // On a terminal (standard input and output, the controlling terminal; standard error a file):
 // a refusal sends it no byte and changes none of its settings.
-TEST(OptionsTest, ARefusalLeavesTheTerminalAlone) {
+TEST_F(OptionsOnATerminalTest, ARefusalLeavesTheTerminalAlone) {
   for (const Case& c : Cases()) {
     if (c.exitCode == 0) continue;
     SCOPED_TRACE(Shown(c.arguments));
@@ -102,7 +106,7 @@ TEST(OptionsTest, ARefusalLeavesTheTerminalAlone) {
 }
 
 // The help on a terminal is plain text: the terminal's own settings, no sequence of the drill.
-TEST(OptionsTest, TheHelpOnATerminalIsPlainLines) {
+TEST_F(OptionsOnATerminalTest, TheHelpOnATerminalIsPlainLines) {
   PtyOptions options;
   options.arguments = {"--help"};
   PtySession pty(options);

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "needs.h"
 #include "support/pty_process.h"
 
 namespace lexdrill::e2e {
@@ -41,21 +42,6 @@ std::string Trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ')
     text.pop_back();
   return text;
-}
-
-// Where a standard stream leads, as the terminal's side opens it.
-pty::Stream StreamTo(PtyStream stream, const std::string& file, bool output) {
-  switch (stream) {
-    case PtyStream::Terminal:
-      break;
-    case PtyStream::DevTty:
-      return {"/dev/tty", O_RDWR};
-    case PtyStream::File:
-      return {file, output ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY};
-    case PtyStream::DevNull:
-      return {"/dev/null", O_RDWR};
-  }
-  return {};
 }
 
 }  // namespace
@@ -117,13 +103,14 @@ std::vector<std::string> ShownRows(const testing::VtModel& vt) {
 }
 
 PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRows, kColumns)) {
+  RefuseUnlessATerminalIsNeeded();
   char pattern[] = "/tmp/lexdrill-pty-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   directory_ = pattern;
   const std::string inputPath = directory_ + "/input";
   const std::string outputPath = directory_ + "/output";
   const std::string errorPath = directory_ + "/stderr";
-  if (options.input == PtyStream::File) WriteWhole(inputPath, options.inputBytes);
+  if (options.inputKind == StreamKind::File) WriteWhole(inputPath, options.input);
 
   vt_.backColourErase = options.backColourErase;
   vt_.alternateScreen = options.alternateScreen;
@@ -161,20 +148,25 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
   launch.command = {options.binary};
   launch.command.insert(launch.command.end(), options.arguments.begin(), options.arguments.end());
   launch.environment = options.environment;
-  launch.input = StreamTo(options.input, inputPath, false);
-  launch.output = StreamTo(options.output, outputPath, true);
-  launch.error = {errorPath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND};
+  launch.input = LaunchStream(options.inputKind, inputPath);
+  launch.output = LaunchStream(options.outputKind, outputPath, true);
+  launch.error = pty::Stream::File(errorPath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
   launch.nonBlocking = options.nonBlocking;
   launch.fileSizeLimit = options.fileSizeLimit;
   launch.ignoredSignals = options.ignoredSignals;
-  pid_ = pty::Start(terminal, launch).pid;
-  if (pid_ < 0) throw std::runtime_error("cannot start " + options.binary);
+  const pty::Started started = pty::Start(terminal, launch);
+  if (started.pid < 0) throw std::runtime_error(started.error);
+  pid_ = started.pid;
 }
 
 PtySession::~PtySession() {
   if (pid_ > 0 && !reaped_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    const std::string refused = pty::SignalChild(pid_, SIGKILL);
+    if (refused.empty()) {
+      waitpid(pid_, nullptr, 0);
+    } else {
+      ADD_FAILURE() << refused;
+    }
   }
   const std::string errors = ReadWhole(directory_ + "/stderr");
   if (!errors.empty()) ADD_FAILURE() << "standard error of the program:\n" << errors;
@@ -189,8 +181,9 @@ void PtySession::Type(std::string_view bytes) {
   if (!pty::WriteAll(master_, bytes)) throw std::runtime_error("cannot write to the terminal");
 }
 
-void PtySession::Signal(int signal) {
-  kill(pid_, signal);
+std::string PtySession::Signal(int signal) {
+  return reaped_ ? "no signal: the program has ended and been waited for"
+                 : pty::SignalChild(pid_, signal);
 }
 
 // The model's answers go back as a terminal sends them, each once it is due.
@@ -240,7 +233,7 @@ void PtySession::ReadToTheMark() {
   fcntl(heldSlave_, F_SETFL, flags | O_NONBLOCK);
   std::string_view unwritten = kMark;
   std::string read;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  const Clock::time_point deadline = Clock::now() + pty::kConditionWait;
   std::size_t mark = std::string::npos;
   while (mark == std::string::npos) {
     if (!unwritten.empty()) {

@@ -16,19 +16,18 @@
 #include <string_view>
 #include <vector>
 
+#include "run_binary.h"
 #include "support/vt_model.h"
 
 namespace lexdrill::e2e {
 
-// Where a standard stream of the program leads.
-enum class PtyStream { Terminal, DevTty, File, DevNull };
-
 struct PtyOptions {
   std::string binary = LEXDRILL_BINARY;
   std::vector<std::string> arguments;  // after the program's name
-  PtyStream input = PtyStream::Terminal;
-  PtyStream output = PtyStream::Terminal;
-  std::string inputBytes;  // input File: what it holds
+  // Terminal, File (a file of the session's), DevTty, DevNull, DevFull or Closed.
+  StreamKind inputKind = StreamKind::Terminal;
+  StreamKind outputKind = StreamKind::Terminal;
+  std::string input;  // input File: what it holds
   // Typed at the terminal before the program starts (the terminal is still cooked then).
   std::string typedAhead;
   // What the terminal shows before the program starts (a shell's lines), as bytes it was sent.
@@ -65,20 +64,19 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void Type(std::string_view bytes);  // keys, as the terminal sends them
-  void Signal(int signal);
+  // Sends signal to the program, the session's own child: empty when it went, else why not.
+  [[nodiscard]] std::string Signal(int signal);
   pid_t Pid() const { return pid_; }
 
   // Reads what the program writes into the model until condition holds; false after the
   // timeout (the screen is printed as the reason).
   bool WaitFor(const std::function<bool(const testing::VtModel&)>& condition,
-               const std::string& what,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+               const std::string& what, std::chrono::milliseconds timeout = pty::kConditionWait);
   bool WaitForRow(int row, const std::string& text);  // 1-based, trailing blanks dropped
   bool ScreenShows(const std::string& text);          // somewhere on the screen
 
   // Waits for the end of the program. reading false: the terminal is not read meanwhile.
-  PtyEnd WaitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(10),
-                    bool reading = true);
+  PtyEnd WaitForEnd(std::chrono::milliseconds timeout = pty::kConditionWait, bool reading = true);
 
   // Fills the terminal's output queue (from the test's own hold on it) until it takes no more,
   // so that the program's next write finds it full. The filler never reaches the model.

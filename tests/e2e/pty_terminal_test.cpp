@@ -8,10 +8,15 @@
 #include <chrono>
 #include <string>
 
+#include "needs.h"
 #include "pty_session.h"
 
 namespace lexdrill::e2e {
 namespace {
+
+using StalledTerminalTest = NeedsTheDrillOnATerminal;
+using TypeAheadTest = NeedsTheDrillOnATerminal;
+using LinuxConsoleTest = NeedsTheDrillOnATerminal;
 
 bool CursorAt(PtySession& pty, int row, int column) {
   return pty.WaitFor(
@@ -21,7 +26,7 @@ bool CursorAt(PtySession& pty, int row, int column) {
       "the cursor at " + std::to_string(row) + "," + std::to_string(column));
 }
 
-TEST(StalledTerminalTest, AFrameANonBlockingTerminalHeldUpIsFinishedLater) {
+TEST_F(StalledTerminalTest, AFrameANonBlockingTerminalHeldUpIsFinishedLater) {
   // The parent left the terminal non-blocking; the terminal then reads nothing for longer
   // than a second while a frame is due.
   PtyOptions options;
@@ -39,7 +44,7 @@ TEST(StalledTerminalTest, AFrameANonBlockingTerminalHeldUpIsFinishedLater) {
   EXPECT_TRUE(pty.WaitForRow(2, "JUEVES?"));
 }
 
-TEST(TypeAheadTest, AnswersTypedBeforeTheStartAreUsedInOrder) {
+TEST_F(TypeAheadTest, AnswersTypedBeforeTheStartAreUsedInOrder) {
   // Typed while the terminal was still in its normal mode, which turned each Enter into LF; the
   // last answer is finished once the drill runs.
   PtyOptions options;
@@ -50,7 +55,7 @@ TEST(TypeAheadTest, AnswersTypedBeforeTheStartAreUsedInOrder) {
   EXPECT_TRUE(pty.WaitForRow(2, "PAPEL?"));
 }
 
-TEST(LinuxConsoleTest, TheCursorShapesGoOutInTheConsolesOwnSequence) {
+TEST_F(LinuxConsoleTest, TheCursorShapesGoOutInTheConsolesOwnSequence) {
   PtyOptions options;
   options.environment = {"LANG=C.UTF-8", "TERM=linux"};
   PtySession pty(options);
@@ -60,7 +65,7 @@ TEST(LinuxConsoleTest, TheCursorShapesGoOutInTheConsolesOwnSequence) {
   pty.Type("\x1b[2~");
   ASSERT_TRUE(pty.WaitFor([](const testing::VtModel& vt) { return vt.consoleCursorSize == 4; },
                           "the insert cursor"));
-  pty.Signal(SIGTERM);
+  ASSERT_EQ(pty.Signal(SIGTERM), "");
   const PtyEnd end = pty.WaitForEnd();
   ASSERT_TRUE(end.ended);
   EXPECT_EQ(end.signal, SIGTERM);

@@ -1,13 +1,13 @@
 #include "run_binary.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include "support/pty_process.h"
 
 namespace lexdrill::e2e {
 namespace {
@@ -37,19 +35,6 @@ int TempFileWith(const std::string& bytes) {
   return fd;
 }
 
-// A new pseudo-terminal of 80x25; its name goes to slaveName. The master does not block.
-int OpenTerminal(std::string& slaveName) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
-  }
-  slaveName = ptsname(master);
-  const winsize size{pty::kTerminalRows, pty::kTerminalColumns, 0, 0};
-  ioctl(master, TIOCSWINSZ, &size);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  return master;
-}
-
 // Everything the terminal has for us now, waiting up to `wait` for the first bytes; whether
 // there was anything.
 bool ReadTerminal(int master, std::string& into, std::chrono::milliseconds wait) {
@@ -66,6 +51,27 @@ bool ReadTerminal(int master, std::string& into, std::chrono::milliseconds wait)
 }
 
 }  // namespace
+
+pty::Stream LaunchStream(StreamKind kind, const std::string& path, bool output) {
+  switch (kind) {
+    case StreamKind::Terminal:
+      return {};
+    case StreamKind::File:
+      return pty::Stream::File(path, output ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
+    case StreamKind::Closed:
+      return pty::Stream::Closed();
+    case StreamKind::DevNull:
+      return pty::Stream::File("/dev/null", O_RDWR);
+    case StreamKind::DevFull:
+      return pty::Stream::File("/dev/full", O_WRONLY);
+    case StreamKind::DevTty:
+      return pty::Stream::File("/dev/tty", O_RDWR);
+    case StreamKind::Pipe:
+    case StreamKind::BrokenPipe:
+      break;
+  }
+  throw std::logic_error("a pipe is made by the run that reads or feeds it");
+}
 
 std::string BinaryPath(const std::string& name) {
   if (const char* directory = std::getenv("LEXDRILL_BINARY_DIR")) {
@@ -85,7 +91,7 @@ std::string Fixture(const std::string& name) {
 
 namespace {
 
-// A program started by Spawn: what the test holds of it.
+// A program started by StartRun: what the test holds of it.
 struct Running {
   pid_t pid = -1;
   std::chrono::steady_clock::time_point started;
@@ -97,26 +103,13 @@ struct Running {
   int heldSlave = -1;  // its other side, held open here
 };
 
-// Starts the program in a new session with its standard streams as the options ask.
-Running Spawn(const RunOptions& options) {
-  Running running;
-  int feedPipe[2] = {-1, -1};
-  if (options.inputKind == InputKind::File) {
-    running.inputFd = options.inputPath.empty()
-                          ? TempFileWith(options.input)
-                          : open(options.inputPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (running.inputFd < 0) throw std::runtime_error("cannot open " + options.inputPath);
-  }
-  if (options.inputKind == InputKind::Pipe && pipe2(feedPipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  int outPipe[2] = {-1, -1};
-  int errPipe[2] = {-1, -1};
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
+// A pipe whose ends close at exec; the child gets its end as a standard stream.
+void MakePipe(int ends[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+}
 
-  // The runner's words, then the binary.
+// The runner's words (LEXDRILL_RUNNER), then the binary and its arguments.
+std::vector<std::string> CommandOf(const RunOptions& options) {
   std::vector<std::string> words;
   if (const char* runner = std::getenv("LEXDRILL_RUNNER")) {
     std::istringstream split(runner);
@@ -125,94 +118,82 @@ Running Spawn(const RunOptions& options) {
   }
   words.push_back(options.binary);
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
+  return words;
+}
+
+// Starts the program through the launcher, its standard streams as the options ask: the pipes
+// and the input file are the test's own, passed on as descriptors.
+Running StartRun(const RunOptions& options) {
+  Running running;
+  pty::Launch launch;
+  launch.command = CommandOf(options);
+  int feedPipe[2] = {-1, -1};
+  if (options.inputKind == StreamKind::File) {
+    running.inputFd = options.inputPath.empty()
+                          ? TempFileWith(options.input)
+                          : open(options.inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (running.inputFd < 0) throw std::runtime_error("cannot open " + options.inputPath);
+    launch.input = pty::Stream::Of(running.inputFd);
+  } else if (options.inputKind == StreamKind::Pipe) {
+    MakePipe(feedPipe);
+    launch.input = pty::Stream::Of(feedPipe[0]);
+  } else {
+    launch.input = LaunchStream(options.inputKind);
+  }
+  int outPipe[2] = {-1, -1};
+  int errPipe[2] = {-1, -1};
+  MakePipe(outPipe);
+  MakePipe(errPipe);
+  const bool outputPiped =
+      options.outputKind == StreamKind::Pipe || options.outputKind == StreamKind::BrokenPipe;
+  launch.output =
+      outputPiped ? pty::Stream::Of(outPipe[1]) : LaunchStream(options.outputKind, {}, true);
+  launch.error = pty::Stream::Of(errPipe[1]);
+
+  // A terminal is an xterm unless the test names its type.
+  const bool withTerminal =
+      options.controllingTerminal || options.outputKind == StreamKind::Terminal;
+  launch.environment = options.environment;
+  const bool namesTerm =
+      std::any_of(launch.environment.begin(), launch.environment.end(),
+                  [](const std::string& entry) { return entry.rfind("TERM=", 0) == 0; });
+  if (withTerminal && !namesTerm) launch.environment.push_back("TERM=xterm");
   // The terminal, held open on both sides here, so that its master never finds it hung up
   // while the program's last bytes are still on the way.
-  const bool withTerminal =
-      options.controllingTerminal || options.outputKind == OutputKind::Terminal;
-  // A terminal is an xterm unless the test names its type.
-  std::vector<std::string> environment = options.environment;
-  const bool namesTerm =
-      std::any_of(environment.begin(), environment.end(),
-                  [](const std::string& entry) { return entry.rfind("TERM=", 0) == 0; });
-  if (withTerminal && !namesTerm) environment.push_back("TERM=xterm");
-  std::vector<char*> envp;
-  for (const std::string& entry : environment)
-    envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  std::string slaveName;
+  pty::Terminal terminal;
   if (withTerminal) {
-    running.master = OpenTerminal(slaveName);
-    running.heldSlave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    terminal = pty::OpenTerminal(pty::kTerminalRows, pty::kTerminalColumns);
+    if (terminal.master < 0) throw std::runtime_error("no pseudo-terminal");
+    running.master = terminal.master;
+    running.heldSlave = open(terminal.slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    launch.rawTerminal = true;
   }
 
-  std::fflush(nullptr);
   running.started = std::chrono::steady_clock::now();
-  running.pid = fork();
-  if (running.pid < 0) throw std::runtime_error("fork failed");
-  if (running.pid == 0) {
-    setsid();  // no controlling terminal, unless the test asks for one
-    if (withTerminal) {
-      // The first terminal a new session opens becomes its controlling terminal.
-      const int slave = open(slaveName.c_str(), O_RDWR);
-      termios raw{};
-      tcgetattr(slave, &raw);
-      cfmakeraw(&raw);
-      tcsetattr(slave, TCSANOW, &raw);
-      if (options.outputKind == OutputKind::Terminal) dup2(slave, 1);
-      close(slave);
-    }
-    switch (options.inputKind) {
-      case InputKind::File:
-        dup2(running.inputFd, 0);
-        break;
-      case InputKind::Pipe:
-        dup2(feedPipe[0], 0);
-        break;
-      case InputKind::Closed:
-        close(0);
-        break;
-      case InputKind::DevNull:
-        dup2(open("/dev/null", O_RDONLY), 0);
-        break;
-    }
-    switch (options.outputKind) {
-      case OutputKind::Pipe:
-      case OutputKind::BrokenPipe:
-        dup2(outPipe[1], 1);
-        break;
-      case OutputKind::Closed:
-        close(1);
-        break;
-      case OutputKind::DevFull:
-        dup2(open("/dev/full", O_WRONLY), 1);
-        break;
-      case OutputKind::Terminal:
-        break;
-    }
-    dup2(errPipe[1], 2);
-    // Signals as a shell would leave them.
-    signal(SIGPIPE, SIG_DFL);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
+  const pty::Started started = pty::Start(terminal, launch);
+  if (started.pid < 0) throw std::runtime_error(started.error);
+  running.pid = started.pid;
 
   close(outPipe[1]);
   close(errPipe[1]);
   running.output = outPipe[0];
   running.errors = errPipe[0];
-  if (options.outputKind == OutputKind::BrokenPipe) {
+  if (options.outputKind == StreamKind::BrokenPipe) {
     close(running.output);
     running.output = -1;
   }
-  if (options.inputKind == InputKind::Pipe) {
+  if (options.inputKind == StreamKind::Pipe) {
     close(feedPipe[0]);
     running.feed = feedPipe[1];
   }
   return running;
+}
+
+// Ends a run that has outlived its time; only the test's own child is signalled.
+void KillAtTheDeadline(const Running& running, RunResult& result) {
+  result.timedOut = true;
+  const std::string refused = pty::SignalChild(running.pid, SIGKILL);
+  if (!refused.empty()) ADD_FAILURE() << refused;
 }
 
 // Reads what a pipe has into `into`, up to `limit` bytes in all; false once the pipe has ended
@@ -247,8 +228,7 @@ void Pump(const RunOptions& options, Running& running, RunResult& result) {
     if (running.master >= 0) fds[count++] = {running.master, POLLIN, 0};
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0) {
-      result.timedOut = true;
-      kill(running.pid, SIGKILL);
+      KillAtTheDeadline(running, result);
       break;
     }
     if (running.feed >= 0 && !feeding) {
@@ -300,8 +280,7 @@ void Reap(const RunOptions& options, Running& running, RunResult& result) {
     const pid_t done = wait4(running.pid, &status, WNOHANG, &usage);
     if (done == running.pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
-      result.timedOut = true;
-      kill(running.pid, SIGKILL);
+      KillAtTheDeadline(running, result);
       wait4(running.pid, &status, 0, &usage);
       break;
     }
@@ -340,7 +319,7 @@ void Reap(const RunOptions& options, Running& running, RunResult& result) {
 
 RunResult RunProgram(const RunOptions& options) {
   RunResult result;
-  Running running = Spawn(options);
+  Running running = StartRun(options);
   Pump(options, running, result);
   Reap(options, running, result);
   return result;

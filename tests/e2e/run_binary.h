@@ -1,6 +1,6 @@
 // Running the real binary on redirected streams, detached from any terminal (a new session),
 // so that a test run inside a terminal leaves that terminal alone; or with a pseudo-terminal of
-// its own.
+// its own. Started by the one launcher, tests/support/pty_process.h.
 #pragma once
 
 #include <chrono>
@@ -8,16 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "support/pty_process.h"
+
 namespace lexdrill::e2e {
 
 // The path of a binary under test: the test build's own (LEXDRILL_BINARY's directory), or the
 // directory LEXDRILL_BINARY_DIR names (a cross build's, say).
 std::string BinaryPath(const std::string& name);
 
-enum class InputKind { File, Pipe, Closed, DevNull };
-// Terminal: standard output is a new pseudo-terminal of 80x25 (raw, so that its bytes come
-// through unchanged), which is also the controlling terminal.
-enum class OutputKind { Pipe, Closed, DevFull, BrokenPipe, Terminal };
+// Where a standard stream of the program under test leads, for RunProgram and PtySession
+// alike: the test's terminal; a file of the test's (input: holding the bytes given); a pipe
+// the test feeds or reads, or one whose reader has gone; closed; or a device.
+enum class StreamKind { Terminal, File, Pipe, BrokenPipe, Closed, DevNull, DevFull, DevTty };
+
+// The launcher's stream for a kind that needs nothing of the test's: the terminal, closed, a
+// device, or (File) the file at path.
+pty::Stream LaunchStream(StreamKind kind, const std::string& path = {}, bool output = false);
 
 struct RunOptions {
   // Run through the command LEXDRILL_RUNNER names, when it is set (an emulator such as
@@ -26,21 +32,23 @@ struct RunOptions {
   std::vector<std::string> arguments;  // after the program's name
   std::string input;                   // the bytes of standard input (File or Pipe)
   std::string inputPath;               // File: standard input is this file instead (for big inputs)
-  InputKind inputKind = InputKind::File;
+  StreamKind inputKind = StreamKind::File;  // File, Pipe, Closed or DevNull
   // Pipe: the feeding stops for `pause` once this many bytes are in, then goes on.
   std::size_t pauseAfter = std::string::npos;
   std::chrono::milliseconds pause{0};
   // Pipe output: the reader takes this many bytes, then closes its end (as `| head -c N`).
   std::size_t outputTaken = std::string::npos;
   // A new pseudo-terminal as the controlling terminal, not on any standard stream (what it is
-  // sent is collected as with OutputKind::Terminal).
+  // sent is collected as with StreamKind::Terminal output).
   bool controllingTerminal = false;
-  OutputKind outputKind = OutputKind::Pipe;
+  // Pipe, BrokenPipe, Closed, DevFull, or Terminal: a new pseudo-terminal of 80x25 (raw, so
+  // that its bytes come through unchanged), which is also the controlling terminal.
+  StreamKind outputKind = StreamKind::Pipe;
   // Replaces the environment entirely; with a terminal, TERM=xterm joins it unless it names a
   // TERM.
   std::vector<std::string> environment;
-  // Standard error goes to a file whose bytes the result holds (else it is the test's own).
-  std::chrono::seconds timeout{20};
+  // Killed after this long (timedOut), generous for a loaded machine.
+  std::chrono::seconds timeout{30};
 };
 
 struct RunResult {

@@ -4,15 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "needs.h"
 #include "run_binary.h"
 #include "tmux_session.h"
 
 namespace lexdrill::e2e {
 namespace {
 
+using BreakTest = NeedsTheDrill;
+using InterruptTest = NeedsTheDrill;
+using BellTest = NeedsTheDrill;
+using ArithmeticFaultTest = NeedsTheDrill;
+using StartUpTest = NeedsTheDrill;
+
 const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH\r\n\r\n";
 
-TEST(BreakTest, ABreakByteEndsTheRunWithBreakRightAfterThePrompt) {
+TEST_F(BreakTest, ABreakByteEndsTheRunWithBreakRightAfterThePrompt) {
   RunOptions options;
   options.input = "EIGH\x03THIS IS NEVER READ\r\n";
   const RunResult result = RunProgram(options);
@@ -24,7 +31,7 @@ TEST(BreakTest, ABreakByteEndsTheRunWithBreakRightAfterThePrompt) {
 
 // Ctrl+C does nothing for the whole run, up to the exit itself: a test build raises SIGINT
 // after the clean-up, just before the exit.
-TEST(InterruptTest, ACtrlCJustBeforeTheExitChangesNothing) {
+TEST_F(InterruptTest, ACtrlCJustBeforeTheExitChangesNothing) {
   struct Case {
     const char* name;
     std::string input;
@@ -47,7 +54,7 @@ TEST(InterruptTest, ACtrlCJustBeforeTheExitChangesNothing) {
   }
 }
 
-TEST(BellTest, BellsGoToTheRedirectedOutputInOrder) {
+TEST_F(BellTest, BellsGoToTheRedirectedOutputInOrder) {
   // 300 bytes of one answer go into the line in groups of 16. After 15 groups (240 bytes)
   // the next would make it 256 bytes long: it and the two after it are refused whole, each with
   // one bell; the last 12 bytes, closed by the CR, still fit (252). The bells come out at once,
@@ -61,7 +68,7 @@ TEST(BellTest, BellsGoToTheRedirectedOutputInOrder) {
   EXPECT_EQ(result.output.substr(0, expected.size()), expected);
 }
 
-TEST(ArithmeticFaultTest, PairCountZeroReportsOverflowAtTheRatio) {
+TEST_F(ArithmeticFaultTest, PairCountZeroReportsOverflowAtTheRatio) {
   // 0 / 0 is an invalid operation, on the 80-bit unit and in software (NO87) alike.
   for (const std::vector<std::string>& environment :
        {std::vector<std::string>{}, std::vector<std::string>{"NO87="}}) {
@@ -77,7 +84,7 @@ TEST(ArithmeticFaultTest, PairCountZeroReportsOverflowAtTheRatio) {
   }
 }
 
-TEST(StartUpTest, No87ValueIsTheFirstOutput) {
+TEST_F(StartUpTest, No87ValueIsTheFirstOutput) {
   struct Case {
     std::string entry;
     std::string first;

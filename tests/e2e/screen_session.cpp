@@ -80,18 +80,38 @@ std::vector<std::string> ScreenSession::Screen() {
   return rows;
 }
 
-int ScreenSession::PendingInput() {
-  // The drill of this session: the lexdrill process whose environment holds the session's mark.
+int ScreenSession::ProgramPid() {
+  // The drill of this session: the lexdrill process whose environment holds the session's mark,
+  // the child of the session's shell, which holds it too.
   const std::string mark = std::string("LEXDRILL_SCREEN_SESSION=") + directory_ + '\0';
+  const auto marked = [&](const std::string& proc) {
+    return ReadWholeFile(proc + "/environ").find(mark) != std::string::npos;
+  };
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string proc = entry.path().string();
-    if (ReadWholeFile(proc + "/comm") != "lexdrill\n") continue;
-    if (ReadWholeFile(proc + "/environ").find(mark) == std::string::npos) continue;
-    std::error_code gone;
-    const std::string tty = std::filesystem::read_symlink(proc + "/fd/0", gone).string();
-    return gone ? -1 : PendingInputOf(tty);
+    if (ReadWholeFile(proc + "/comm") != "lexdrill\n" || !marked(proc)) continue;
+    const int pid = std::stoi(entry.path().filename().string());
+    const int shell = pty::ParentOf(pid);
+    if (shell > 0 && marked("/proc/" + std::to_string(shell))) return pid;
   }
   return -1;
+}
+
+int ScreenSession::PendingInput() {
+  const int pid = ProgramPid();
+  if (pid <= 0) return -1;
+  std::error_code gone;
+  const std::string tty =
+      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/0", gone).string();
+  return gone ? -1 : PendingInputOf(tty);
+}
+
+bool ScreenSession::WaitForTheDrillToRead() {
+  return WaitFor(
+      [this](const std::vector<std::string>&) {
+        return WaitsForInput(ProgramPid()) && PendingInput() == 0;
+      },
+      "the drill to wait for a key, nothing typed waiting");
 }
 
 std::string ScreenSession::DescribeScreen() {

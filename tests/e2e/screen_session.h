@@ -29,18 +29,21 @@ class ScreenSession {
 
   std::vector<std::string> Screen();  // screen's window, every row, trailing blanks removed
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
-               const std::string& what,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+               const std::string& what, std::chrono::milliseconds timeout = pty::kConditionWait);
   std::string DescribeScreen();
 
   // How many typed bytes wait unread in the input queue of the drill's terminal (screen's
   // window); -1 when no drill of this session runs.
   int PendingInput();
+  // Waits until the drill waits for a key, with nothing typed waiting for it; false after the
+  // timeout.
+  bool WaitForTheDrillToRead();
 
   TmuxSession& Outside() { return tmux_; }
 
  private:
   std::string Screen(const std::string& arguments);
+  int ProgramPid();        // the drill of this session, -1 when none runs
   std::string directory_;  // the socket directory, the configuration, the hardcopies
   TmuxSession tmux_;
 };

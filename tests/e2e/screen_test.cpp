@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "needs.h"
 #include "run_binary.h"
 #include "tmux_session.h"
 
 namespace lexdrill::e2e {
 namespace {
+
+using ScreenTest = NeedsTheDrillOnATerminal;
 
 const std::string kDrill = "LANG=C.UTF-8 " + BinaryPath("lexdrill");
 const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH";
@@ -69,7 +72,7 @@ std::string Join(const std::vector<std::string>& characters, std::size_t from, s
   return text;
 }
 
-TEST(ScreenTest, EveryWaitPointShowsTheDrillsScreen) {
+TEST_F(ScreenTest, EveryWaitPointShowsTheDrillsScreen) {
   TmuxSession tmux(kDrill);
   // First pair, first try: the title, an empty row, the Spanish text and "? ".
   ASSERT_TRUE(ScreenIs(tmux, {kTitle, "", "DIEZ Y OCHO?"}));
@@ -97,7 +100,7 @@ TEST(ScreenTest, EveryWaitPointShowsTheDrillsScreen) {
   EXPECT_TRUE(tmux.WaitForCursor(0, 1, true));
 }
 
-TEST(ScreenTest, CtrlTShowsAndHidesTheKeyNumbers) {
+TEST_F(ScreenTest, CtrlTShowsAndHidesTheKeyNumbers) {
   TmuxSession tmux(kDrill);
   ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
   tmux.SendText("eigh");
@@ -113,7 +116,7 @@ TEST(ScreenTest, CtrlTShowsAndHidesTheKeyNumbers) {
   EXPECT_TRUE(ScreenIs(tmux, {"", "JUEVES?"}));
 }
 
-TEST(ScreenTest, FortyColumnsOnANarrowTerminal) {
+TEST_F(ScreenTest, FortyColumnsOnANarrowTerminal) {
   TmuxSession tmux(kDrill, 60, 25);
   ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
   // A line wraps at the grid's 40 columns, not the terminal's 60.
@@ -124,7 +127,7 @@ TEST(ScreenTest, FortyColumnsOnANarrowTerminal) {
   EXPECT_TRUE(tmux.WaitForRow(25, "1       2       3       4       5"));
 }
 
-TEST(ScreenTest, TypedBytesShowAsGlyphsNeverAsControls) {
+TEST_F(ScreenTest, TypedBytesShowAsGlyphsNeverAsControls) {
   TmuxSession tmux(kDrill);
   ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
   tmux.SendBytes(kControlBytes);
@@ -135,7 +138,7 @@ TEST(ScreenTest, TypedBytesShowAsGlyphsNeverAsControls) {
       ScreenIs(tmux, {kTitle, "", "DIEZ Y OCHO? " + Join(typed, 0, 67), Join(typed, 67, 138)}));
 }
 
-TEST(ScreenTest, BytesReadFromAFileShowAsGlyphsNeverAsControls) {
+TEST_F(ScreenTest, BytesReadFromAFileShowAsGlyphsNeverAsControls) {
   // Every byte the editor takes as a plain character, and no carriage return: the line is
   // shown as typed, then the end of the input is reported below it. Bytes go into the line in
   // groups of 16 or at a control byte: the closing line feed (ignored) puts the last group in.
@@ -161,7 +164,7 @@ TEST(ScreenTest, BytesReadFromAFileShowAsGlyphsNeverAsControls) {
   unlink(name);
 }
 
-TEST(ScreenTest, ResizeDrawsTheWholeFrameAgain) {
+TEST_F(ScreenTest, ResizeDrawsTheWholeFrameAgain) {
   TmuxSession tmux(kDrill);
   ASSERT_TRUE(tmux.WaitForRow(3, "DIEZ Y OCHO?"));
   tmux.SendText("eigh");

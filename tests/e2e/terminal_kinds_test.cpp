@@ -13,11 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "needs.h"
 #include "pty_session.h"
 #include "run_binary.h"
 
 namespace lexdrill::e2e {
 namespace {
+
+using TerminalKindsTest = NeedsTheDrillOnATerminal;
+using CursorStyleTest = NeedsTheDrillOnATerminal;
+using NoColourTest = NeedsTheDrillOnATerminal;
+using LineTerminalTest = NeedsTheDrillOnATerminal;
 
 using namespace std::chrono_literals;
 
@@ -102,7 +108,7 @@ struct Ending {
 // Each kind of terminal, each way a run ends: during the run every cell is grey on black;
 // after the end every cell is in the terminal's own colours, the shell's lines are back where
 // the terminal keeps an alternate screen, and the last screen's words follow them once.
-TEST(TerminalKindsTest, EveryCellDuringTheRunAndAfterEveryEnd) {
+TEST_F(TerminalKindsTest, EveryCellDuringTheRunAndAfterEveryEnd) {
   using testing::VtAlternateScreen;
   const std::vector<TerminalKind> kinds = {
       {"xterm", {"LANG=C.UTF-8", "TERM=xterm"}, true, VtAlternateScreen::Kept},
@@ -123,7 +129,7 @@ TEST(TerminalKindsTest, EveryCellDuringTheRunAndAfterEveryEnd) {
     return [signal](PtySession& pty) {
       pty.Type("eigh");
       EXPECT_TRUE(pty.ScreenShows("eigh"));
-      pty.Signal(signal);
+      EXPECT_EQ(pty.Signal(signal), "");
       return pty.WaitForEnd();
     };
   };
@@ -155,7 +161,7 @@ TEST(TerminalKindsTest, EveryCellDuringTheRunAndAfterEveryEnd) {
        "lexdrill",
        [signalEnd](PtySession& pty) {
          const std::size_t before = pty.Written().size();
-         pty.Signal(SIGTSTP);
+         EXPECT_EQ(pty.Signal(SIGTSTP), "");
          // The hand-back ends by showing the user's cursor; the frame drawn again after it ends
          // with the drill's.
          EXPECT_TRUE(pty.WaitFor(
@@ -212,7 +218,7 @@ TEST(TerminalKindsTest, EveryCellDuringTheRunAndAfterEveryEnd) {
 
 // The user's cursor style, asked for at the take-over: put back as the terminal said it, or as
 // its default where it did not say; keys typed while no answer has come are used in order.
-TEST(CursorStyleTest, TheUsersStyleIsPutBack) {
+TEST_F(CursorStyleTest, TheUsersStyleIsPutBack) {
   struct Case {
     const char* name;
     bool attributes;  // the terminal answers DA1
@@ -247,7 +253,7 @@ TEST(CursorStyleTest, TheUsersStyleIsPutBack) {
 
 // NO_COLOR, set and not empty: the terminal's own colours, with every sequence else the same;
 // set but empty, it asks nothing.
-TEST(NoColourTest, TheTerminalsOwnColours) {
+TEST_F(NoColourTest, TheTerminalsOwnColours) {
   for (const bool set : {true, false}) {
     SCOPED_TRACE(set ? "NO_COLOR=1" : "NO_COLOR=");
     PtyOptions options;
@@ -259,7 +265,7 @@ TEST(NoColourTest, TheTerminalsOwnColours) {
     ASSERT_TRUE(Waiting(pty));
     const testing::VtCell blank = testing::VtCellAt(pty.Vt(), 5, 5);
     EXPECT_EQ(blank.background, set ? testing::kVtDefaultColour : 0);
-    pty.Signal(SIGTERM);
+    ASSERT_EQ(pty.Signal(SIGTERM), "");
     ASSERT_TRUE(pty.WaitForEnd().ended);
     EXPECT_EQ(HandBackFaults(pty.Vt()), "");
     // The take-over as always, but in the terminal's own colours; no SGR but ESC[0m.
@@ -285,7 +291,7 @@ TEST(NoColourTest, TheTerminalsOwnColours) {
 // No cursor placement: plain lines as on a redirected stream, read in the terminal's own line
 // mode (it echoes what is typed, and its Enter ends the line); its Ctrl+C is Break. What
 // reaches the terminal has gone through its own processing: CR LF written comes out CR CR LF.
-TEST(LineTerminalTest, PlainLinesAndTheTerminalsOwnLineMode) {
+TEST_F(LineTerminalTest, PlainLinesAndTheTerminalsOwnLineMode) {
   const std::vector<std::vector<std::string>> environments = {
       {"LANG=C.UTF-8", "TERM=dumb"}, {"LANG=C.UTF-8", "TERM="}, {"LANG=C.UTF-8"}};
   for (const std::vector<std::string>& environment : environments) {
@@ -316,7 +322,7 @@ TEST(LineTerminalTest, PlainLinesAndTheTerminalsOwnLineMode) {
 }
 
 // Keys typed before the terminal's answers come are used in order; the answers are no keys.
-TEST(CursorStyleTest, KeysTypedBeforeTheAnswersComeAreKeptInOrder) {
+TEST_F(CursorStyleTest, KeysTypedBeforeTheAnswersComeAreKeptInOrder) {
   PtyOptions options;
   options.cursorStyle = 2;
   options.answerDelay = 300ms;
@@ -331,7 +337,7 @@ TEST(CursorStyleTest, KeysTypedBeforeTheAnswersComeAreKeptInOrder) {
   pty.Type("teen\r");
   ASSERT_TRUE(pty.WaitForRow(2, "JUEVES?"));
   EXPECT_EQ(pty.Vt().bells, 0);
-  pty.Signal(SIGTERM);
+  ASSERT_EQ(pty.Signal(SIGTERM), "");
   ASSERT_TRUE(pty.WaitForEnd().ended);
 }
 

@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "needs.h"
 #include "pty_session.h"
 #include "run_binary.h"
 
 namespace lexdrill::e2e {
 namespace {
+
+using TerminalSettingsTest = NeedsTheDrillOnATerminal;
 
 // What the test does once the drill runs, and how the run must end.
 enum class Then {
@@ -59,11 +62,11 @@ void Drive(PtySession& pty, Then then) {
     pty.Type("\x03");
     ASSERT_TRUE(pty.ScreenShows("Press any key to return to system"));
   }
-  pty.Signal(then == Then::Terminate ? SIGTERM : SIGTSTP);
+  ASSERT_EQ(pty.Signal(then == Then::Terminate ? SIGTERM : SIGTSTP), "");
   if (then == Then::StopThenAnswer) pty.Type("teen\r");
 }
 
-TEST(TerminalSettingsTest, AFailedSettingsRequestIsMadeAgainOrEndsTheRun) {
+TEST_F(TerminalSettingsTest, AFailedSettingsRequestIsMadeAgainOrEndsTheRun) {
   const std::vector<Case> cases = {
       // Without the request made again, the drill would read the keys in line mode: each one
       // echoed, Enter as LF, no answer ever finished.
@@ -93,9 +96,9 @@ TEST(TerminalSettingsTest, AFailedSettingsRequestIsMadeAgainOrEndsTheRun) {
     PtyOptions options;
     options.binary = BinaryPath("lexdrill-failing-calls");
     options.environment.push_back(std::string("LEXDRILL_TEST_FAILURES=") + c.failures);
-    if (c.then == Then::AnswerThenBreak) options.output = PtyStream::File;
+    if (c.then == Then::AnswerThenBreak) options.outputKind = StreamKind::File;
     PtySession pty(options);
-    Drive(pty, c.then);
+    ASSERT_NO_FATAL_FAILURE(Drive(pty, c.then));
     const PtyEnd end = pty.WaitForEnd();
     EXPECT_TRUE(end.ended);
     if (!end.ended) continue;  // the next case all the same

@@ -5,16 +5,20 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "needs.h"
 #include "run_binary.h"
 
 namespace lexdrill::e2e {
@@ -88,15 +92,15 @@ std::string WithoutDefaultColours(const std::string& row) {
 }
 
 TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
+  RefuseUnlessATerminalIsNeeded();
   char pattern[] = "/tmp/lexdrill-tmux-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   directory_ = pattern;
   socket_ = directory_ + "/socket";
   const std::string d = directory_;
-  const std::string wrapper = "cd " + ShellQuoted(d) +
-                              "; exec 2>stderr; stty -g > before; echo $$ > shell; " + command +
-                              "; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " +
-                              d + "/status.tmp " + d + "/status; exec sleep 600";
+  const std::string wrapper = "cd " + ShellQuoted(d) + "; exec 2>stderr; stty -g > before; " +
+                              command + "; echo $? > " + d + "/status.tmp; stty -g > " + d +
+                              "/after; mv " + d + "/status.tmp " + d + "/status; exec sleep 600";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
        " " + ShellQuoted("exec sh -c " + ShellQuoted(wrapper)));
   Tmux("set-option -g status off");
@@ -105,13 +109,14 @@ TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
 }
 
 TmuxSession::TmuxSession(InteractiveShell, int columns, int rows) {
+  RefuseUnlessATerminalIsNeeded();
   char pattern[] = "/tmp/lexdrill-tmux-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   directory_ = pattern;
   socket_ = directory_ + "/socket";
   const std::string binaries = BinaryPath("");
   const std::string shell = "cd " + ShellQuoted(directory_) +
-                            "; echo $$ > shell; exec env PS1='$ ' HISTFILE=/dev/null "
+                            "; exec env PS1='$ ' HISTFILE=/dev/null "
                             "LANG=C.UTF-8 PATH=" +
                             ShellQuoted(binaries) + ":\"$PATH\" bash --norc --noprofile -i";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
@@ -265,25 +270,47 @@ CursorState TmuxSession::Cursor() {
   return state;
 }
 
+int TmuxSession::PaneShellPid() {
+  const std::string pid = Trim(Tmux("display-message -p '#{pane_pid}'"));
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoi(pid);
+}
+
 int TmuxSession::ProgramPid() {
-  // The wrapper shell's child is the drill.
-  const std::string shell = Trim(ReadWholeFile(directory_ + "/shell"));
-  if (shell.empty()) return -1;
-  const int parent = std::stoi(shell);
+  const int shell = PaneShellPid();
+  if (shell <= 0) return -1;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    // /proc/<pid>/stat: pid (comm) state ppid ...; comm may hold blanks, so start after ')'.
-    const std::string stat = ReadWholeFile(entry.path().string() + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string state;
-    int ppid = 0;
-    fields >> state >> ppid;
-    if (ppid == parent) return std::stoi(name);
+    const int pid = std::stoi(name);
+    if (pty::ParentOf(pid) != shell) continue;
+    if (ReadWholeFile(entry.path().string() + "/comm").rfind("lexdrill", 0) == 0) return pid;
   }
   return -1;
+}
+
+std::string TmuxSession::SignalProgram(int signal) {
+  const int shell = PaneShellPid();
+  if (shell <= 0) return "no signal: the session's pane has no shell";
+  const int pid = ProgramPid();
+  if (pid <= 0) return "no signal: no drill runs in the session (it has not started, or ended)";
+  return pty::SignalChild(pid, signal, shell);
+}
+
+bool WaitsForInput(int pid) {
+  if (pid <= 0 || ProcessState(pid) != 'S') return false;
+  std::istringstream fields(ReadWholeFile("/proc/" + std::to_string(pid) + "/syscall"));
+  long number = -1;
+  if (!(fields >> number)) return false;  // "running", or no such process
+  const long waits[] = {
+      SYS_read,
+      SYS_ppoll,
+      SYS_pselect6,
+#ifdef SYS_poll
+      SYS_poll,
+#endif
+  };
+  return std::find(std::begin(waits), std::end(waits), number) != std::end(waits);
 }
 
 char ProcessState(int pid) {
@@ -343,7 +370,7 @@ bool TmuxSession::WaitForRow(int row, const std::string& text) {
 }
 
 bool TmuxSession::WaitForCursor(int x, int y, bool visible) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  const Clock::time_point deadline = Clock::now() + pty::kConditionWait;
   for (;;) {
     const CursorState cursor = Cursor();
     if (cursor.x == x && cursor.y == y && cursor.visible == visible) return true;
@@ -375,7 +402,7 @@ std::string TmuxSession::Contents(const std::string& name) const {
 }
 
 bool TmuxSession::WaitForContents(const std::string& name, const std::string& bytes) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  const Clock::time_point deadline = Clock::now() + pty::kConditionWait;
   for (;;) {
     if (Contents(name) == bytes) return true;
     if (Clock::now() > deadline) {
@@ -409,6 +436,14 @@ int PendingInputOf(const std::string& tty) {
 
 int TmuxSession::PendingInput() {
   return PendingInputOf(Trim(Tmux("display-message -p '#{pane_tty}'")));
+}
+
+bool TmuxSession::WaitForTheDrillToRead() {
+  return WaitFor(
+      [this](const std::vector<std::string>&) {
+        return WaitsForInput(ProgramPid()) && PendingInput() == 0;
+      },
+      "the drill to wait for a key, nothing typed waiting");
 }
 
 std::string TmuxSession::SettingsBefore() {

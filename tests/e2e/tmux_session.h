@@ -56,19 +56,24 @@ class TmuxSession {
   // The scroll region, 0-based rows top and bottom.
   std::pair<int, int> ScrollRegion();
   CursorState Cursor();
-  int ProgramPid();  // the drill's process id (the wrapper's or the shell's child)
+  // The drill's process id: a process named lexdrill... whose parent is the pane's shell (the
+  // wrapper or the interactive shell); -1 when there is none, as before it starts or after it
+  // has ended.
+  int ProgramPid();
+  // Sends signal to the drill, the pane shell's child, and to nothing else: empty when it went,
+  // else why not (no drill runs, say), and nothing was sent.
+  [[nodiscard]] std::string SignalProgram(int signal);
 
   // Waits until condition holds of the screen; false after the timeout (the screen is then
   // printed as the reason).
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
-               const std::string& what,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+               const std::string& what, std::chrono::milliseconds timeout = pty::kConditionWait);
   bool WaitForRow(int row, const std::string& text);  // row 1-based, exact after trimming
   bool WaitForCursor(int x, int y, bool visible);
 
   // After the program ended: its exit status (or 128 + signal), and the terminal settings
   // before and after (stty -g). Waits for the end up to the timeout; -1 if it did not end.
-  int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  int WaitForExit(std::chrono::milliseconds timeout = pty::kConditionWait);
   std::string SettingsBefore();
   std::string SettingsAfter();
 
@@ -87,9 +92,13 @@ class TmuxSession {
 
   // How many typed bytes wait in the pane's input queue, unread.
   int PendingInput();
+  // Waits until the drill waits for a key, with nothing typed waiting for it; false after the
+  // timeout. A key sent then is the one it reads, however busy the machine.
+  bool WaitForTheDrillToRead();
 
  private:
   std::string Tmux(const std::string& arguments);
+  int PaneShellPid();  // the pane's own process, as this session's tmux server says; -1: none
   std::string directory_;
   std::string socket_;
   bool acceptShellNotices_ = false;
@@ -121,6 +130,10 @@ std::string ShellQuoted(const std::string& text);
 // A row from capture-pane -e without the sequences that only give the terminal's own colours
 // back (SGR 0, 39 and 49); any other attribute stays in it.
 std::string WithoutDefaultColours(const std::string& row);
+
+// Whether a process is asleep in a read or a poll (/proc/<pid>/syscall), as a program that waits
+// for input is.
+bool WaitsForInput(int pid);
 
 // The state letter of a process (/proc/<pid>/stat: R, S, T for stopped...), or 0 when it is
 // gone.

@@ -6,10 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "needs.h"
 #include "run_binary.h"
 
 namespace lexdrill::e2e {
 namespace {
+
+using StreamInputTest = NeedsTheDrill;
+using StreamOutputTest = NeedsTheDrill;
 
 struct Transcript {
   const char* name;  // fixtures <name>.in and <name>.out
@@ -32,7 +36,8 @@ void PrintTo(const Arithmetic& arithmetic, std::ostream* out) {
   *out << arithmetic.name;
 }
 
-class TranscriptTest : public ::testing::TestWithParam<std::tuple<Transcript, Arithmetic>> {};
+class TranscriptTest : public NeedsTheDrill,
+                       public ::testing::WithParamInterface<std::tuple<Transcript, Arithmetic>> {};
 
 TEST_P(TranscriptTest, OutputMatchesByteForByte) {
   const auto& [transcript, arithmetic] = GetParam();
@@ -59,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
     });
 
-TEST(StreamInputTest, ReadsExactlyUpToTheLastCarriageReturn) {
+TEST_F(StreamInputTest, ReadsExactlyUpToTheLastCarriageReturn) {
   RunOptions options;
   const std::string answers = Fixture("all_right.in");
   options.input = answers + "LEFT OVER\r\n";
@@ -70,11 +75,11 @@ TEST(StreamInputTest, ReadsExactlyUpToTheLastCarriageReturn) {
   EXPECT_EQ(result.inputConsumed, static_cast<long>(answers.size() - 1));
 }
 
-TEST(StreamOutputTest, AFailingOutputDoesNotEndTheRun) {
+TEST_F(StreamOutputTest, AFailingOutputDoesNotEndTheRun) {
   // A reader that has gone away, and a full device: the bytes are lost, the run goes on to
   // its normal end, which exits 1 for the full device (what it lost is said).
   for (const auto& [kind, exitCode] :
-       {std::pair{OutputKind::BrokenPipe, 0}, std::pair{OutputKind::DevFull, 1}}) {
+       {std::pair{StreamKind::BrokenPipe, 0}, std::pair{StreamKind::DevFull, 1}}) {
     RunOptions options;
     options.input = Fixture("all_right.in");
     options.outputKind = kind;
@@ -84,9 +89,9 @@ TEST(StreamOutputTest, AFailingOutputDoesNotEndTheRun) {
   }
 }
 
-TEST(StreamInputTest, APipeThatEndsMidAnswerIsTheEndOfInput) {
+TEST_F(StreamInputTest, APipeThatEndsMidAnswerIsTheEndOfInput) {
   RunOptions options;
-  options.inputKind = InputKind::Pipe;
+  options.inputKind = StreamKind::Pipe;
   options.input = Fixture("ends_mid_drill.in");
   const RunResult result = RunProgram(options);
   EXPECT_EQ(result.exitCode, 255);

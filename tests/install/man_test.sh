@@ -21,6 +21,9 @@ for tool in man groff mandoc col; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps test)"
 done
 export LC_ALL=C
+# man's own sandbox refuses calls a time-faking preload makes (faketime, as reprotest runs the
+# build under it); the page is this project's own, so man reads it without.
+export MAN_DISABLE_SECCOMP=1
 
 ! grep -n '@[A-Za-z_]*@' "$page" || fail "the page has unconfigured placeholders"
 title=$(head -n 1 "$page")

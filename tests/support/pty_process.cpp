@@ -7,10 +7,16 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace lexdrill::pty {
 namespace {
@@ -23,29 +29,52 @@ std::vector<char*> PointersTo(const std::vector<std::string>& words) {
   return pointers;
 }
 
-// In the child, between fork and exec: the descriptor a stream leads to.
+// In the child, between fork and exec: the descriptor a stream leads to; -1 when it cannot be
+// had, kNowhere for a closed stream.
+constexpr int kNowhere = -2;
 int StreamFd(const Stream& stream, int slave) {
-  if (stream.path.empty()) return slave;
-  return open(stream.path.c_str(), stream.flags, 0600);
+  switch (stream.kind) {
+    case Stream::Kind::Terminal:
+      if (slave < 0) errno = ENOTTY;
+      return slave;
+    case Stream::Kind::File:
+      return open(stream.path.c_str(), stream.flags, 0600);
+    case Stream::Kind::Descriptor:
+      return stream.descriptor;
+    case Stream::Kind::Closed:
+      break;
+  }
+  return kNowhere;
 }
 
-// In the child: the standard streams, limits and signals, then the exec; false if any failed.
-bool ExecOnTerminal(const std::string& slaveName, const Launch& launch,
-                    const std::vector<char*>& argv, const std::vector<char*>& envp,
-                    Clock::time_point* execAt) {
+// In the child: the terminal, the standard streams, limits and signals, then the exec; false
+// (errno says why) if any failed.
+bool ExecInChild(const std::string& slaveName, const Launch& launch, const std::vector<char*>& argv,
+                 const std::vector<char*>& envp, Clock::time_point* execAt) {
   setsid();
-  // The first terminal a new session leader opens becomes its controlling terminal.
-  const int slave = open(slaveName.c_str(), O_RDWR);
-  if (slave < 0) return false;
-  if (launch.nonBlocking) fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
-  const int in = StreamFd(launch.input, slave);
-  const int out = StreamFd(launch.output, slave);
-  const int err = StreamFd(launch.error, slave);
-  if (in < 0 || out < 0 || err < 0) return false;
-  if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) return false;
-  for (const int fd : {slave, in, out, err}) {
-    if (fd > 2) close(fd);
+  int slave = -1;
+  if (!slaveName.empty()) {
+    // The first terminal a new session leader opens becomes its controlling terminal.
+    slave = open(slaveName.c_str(), O_RDWR);
+    if (slave < 0) return false;
+    termios raw{};
+    if (launch.rawTerminal && tcgetattr(slave, &raw) == 0) {
+      cfmakeraw(&raw);
+      tcsetattr(slave, TCSANOW, &raw);
+    }
+    if (launch.nonBlocking) fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
   }
+  const int fds[] = {StreamFd(launch.input, slave), StreamFd(launch.output, slave),
+                     StreamFd(launch.error, slave)};
+  for (int stream = 0; stream < 3; ++stream) {
+    if (fds[stream] == -1) return false;
+    if (fds[stream] >= 0 && dup2(fds[stream], stream) < 0) return false;
+  }
+  for (int stream = 0; stream < 3; ++stream) {
+    if (fds[stream] == kNowhere) close(stream);
+    if (fds[stream] > 2 && fds[stream] != slave) close(fds[stream]);
+  }
+  if (slave > 2) close(slave);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   if (launch.fileSizeLimit >= 0) {
@@ -63,6 +92,10 @@ bool ExecOnTerminal(const std::string& slaveName, const Launch& launch,
   *execAt = Clock::now();
   execve(argv[0], argv.data(), envp.data());
   return false;
+}
+
+std::string ProcessName(pid_t pid) {
+  return "process " + std::to_string(pid);
 }
 
 }  // namespace
@@ -86,14 +119,21 @@ Terminal OpenTerminal(int rows, int columns) {
 
 Started Start(const Terminal& terminal, const Launch& launch) {
   Started started;
-  if (launch.command.empty()) return started;
-  // The pipe closes at exec (close-on-exec) and holds a byte when the exec failed.
+  if (launch.command.empty()) {
+    started.error = "no command";
+    return started;
+  }
+  // The pipe closes at exec (close-on-exec) and holds the errno of what failed otherwise.
   int execPipe[2];
-  if (pipe2(execPipe, O_CLOEXEC) != 0) return started;
+  if (pipe2(execPipe, O_CLOEXEC) != 0) {
+    started.error = std::string("pipe2: ") + std::strerror(errno);
+    return started;
+  }
   // The child takes the time right before its execve into memory shared with this process.
   void* shared = mmap(nullptr, sizeof(Clock::time_point), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) {
+    started.error = std::string("mmap: ") + std::strerror(errno);
     close(execPipe[0]);
     close(execPipe[1]);
     return started;
@@ -106,26 +146,74 @@ Started Start(const Terminal& terminal, const Launch& launch) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(execPipe[0]);
-    ExecOnTerminal(terminal.slaveName, launch, argv, envp, execAt);
-    const char failed = 1;
-    (void)!write(execPipe[1], &failed, 1);
+    ExecInChild(terminal.slaveName, launch, argv, envp, execAt);
+    const int failure = errno;
+    (void)!write(execPipe[1], &failure, sizeof failure);
     _exit(127);
   }
+  const int forkFailure = errno;
   close(execPipe[1]);
-  char failed = 0;
+  int failure = 0;
   ssize_t got = 0;
   if (pid > 0) {
     do {
-      got = read(execPipe[0], &failed, 1);
+      got = read(execPipe[0], &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
   }
   close(execPipe[0]);
-  if (pid > 0 && got == 0) {
+  if (pid < 0) {
+    started.error = std::string("fork: ") + std::strerror(forkFailure);
+  } else if (got == 0) {
     started.pid = pid;
     started.execAt = *execAt;
+  } else {
+    started.error = "cannot start " + launch.command[0] + ": " +
+                    (got == sizeof failure ? std::strerror(failure) : "the child said nothing");
+    waitpid(pid, nullptr, 0);
   }
   munmap(shared, sizeof(Clock::time_point));
   return started;
+}
+
+pid_t ParentOf(pid_t pid) {
+  // Read through the stream buffer, which takes a process gone mid-read as the end of the file.
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::ostringstream text;
+  text << file.rdbuf();
+  const std::string stat = text.str();
+  // pid (comm) state ppid ...; comm may hold blanks and parentheses, so read after the last ')'.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  pid_t parent = -1;
+  fields >> state >> parent;
+  return fields ? parent : -1;
+}
+
+std::string SignalChild(pid_t pid, int signal, pid_t parent) {
+  const std::string refused = "no signal to " + ProcessName(pid) + ": ";
+  if (pid == 0) return refused + "that is the caller's process group";
+  if (pid == -1) return refused + "that is every process the caller may signal";
+  if (pid < 0) return refused + "that is a process group";
+  // The handle holds on to this process: if its pid is taken by another one before the signal,
+  // the signal finds it gone instead of going to the other.
+  const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (handle < 0) return refused + std::strerror(errno);
+  std::string why;
+  const pid_t itsParent = ParentOf(pid);
+  if (itsParent != parent) {
+    why = refused + "it is not the child of " + ProcessName(parent) + " but of " +
+          ProcessName(itsParent);
+  } else if (syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) != 0) {
+    why = refused + std::strerror(errno);
+  }
+  close(handle);
+  return why;
+}
+
+std::string SignalChild(pid_t pid, int signal) {
+  return SignalChild(pid, signal, getpid());
 }
 
 Read ReadSome(int master, std::chrono::milliseconds wait, std::string& into) {

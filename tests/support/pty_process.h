@@ -1,8 +1,8 @@
-// A program on a pseudo-terminal, driven from the terminal's side: the terminal opened, the
-// program started on it as a new session's leader whose controlling terminal it is, bytes
-// written to the terminal and read back from it. The end-to-end tests (tests/e2e/pty_session.*)
-// and the bench's terminal tool (bench/pty_session.*) build their sessions on it; bench/ builds
-// this file from here.
+// The one way the tests and the bench start a program and signal it: a new session's leader,
+// on a pseudo-terminal that becomes its controlling terminal or on none, its standard streams
+// as the caller asks; bytes written to the terminal and read back from it. The end-to-end tests
+// (tests/e2e/run_binary.*, pty_session.*) and the bench's terminal tool (bench/pty_session.*)
+// build on it; bench/ builds this file from here.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lexdrill::pty {
@@ -22,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 inline constexpr int kTerminalRows = 25;
 inline constexpr int kTerminalColumns = 80;
 
+// How long a test waits for a condition (a screen, a program's end) before it fails: generous,
+// so that an oversubscribed machine only makes it slower.
+inline constexpr std::chrono::seconds kConditionWait{20};
+
 // The terminal's side of a new pseudo-terminal of rows x columns, non-blocking and closed at
 // exec; master is -1 (errno says why) when there is none.
 struct Terminal {
@@ -30,12 +35,22 @@ struct Terminal {
 };
 Terminal OpenTerminal(int rows, int columns);
 
-// Where a standard stream of the program leads: the terminal, or a file the program's side
-// opens with these flags (after the terminal has become its controlling terminal, so that
-// /dev/tty is the terminal).
+// Where one of a child's standard streams leads: the terminal; a file the child opens with
+// flags (after the terminal has become its controlling terminal, so that /dev/tty is the
+// terminal); a descriptor of the caller's (a pipe's end, an open file whose offset it shares);
+// or nowhere, closed.
 struct Stream {
-  std::string path;  // empty: the terminal
-  int flags = 0;
+  enum class Kind { Terminal, File, Descriptor, Closed };
+  Kind kind = Kind::Terminal;
+  std::string path;     // File
+  int flags = 0;        // File
+  int descriptor = -1;  // Descriptor
+
+  static Stream File(std::string path, int flags) {
+    return {Kind::File, std::move(path), flags, -1};
+  }
+  static Stream Of(int descriptor) { return {Kind::Descriptor, {}, 0, descriptor}; }
+  static Stream Closed() { return {Kind::Closed, {}, 0, -1}; }
 };
 
 struct Launch {
@@ -44,20 +59,35 @@ struct Launch {
   Stream input;
   Stream output;
   Stream error;
+  bool rawTerminal = false;         // the terminal made raw first, so that bytes pass unchanged
   bool nonBlocking = false;         // the terminal's open file left non-blocking, as a parent may
   long fileSizeLimit = -1;          // RLIMIT_FSIZE in bytes; -1: none
   std::vector<int> ignoredSignals;  // ignored when it starts (as nohup leaves SIGHUP)
 };
 
 struct Started {
-  pid_t pid = -1;            // -1: the program did not start
+  pid_t pid = -1;  // -1: the program did not start (error says why)
+  std::string error;
   Clock::time_point execAt;  // the program's side's clock right before its execve
 };
 
-// Forks, and execs the program on the terminal with the signals as a shell leaves them (the
-// default dispositions but those asked to be ignored, none blocked) and no core file. Returns
-// once the exec has happened or failed. Standard output is flushed first.
+// Forks, and execs the program in a new session with the signals as a shell leaves them (the
+// default dispositions but those asked to be ignored, none blocked) and no core file; on the
+// terminal, which becomes its controlling terminal, or, for a Terminal{} without a slave, on no
+// terminal at all. Returns once the exec has happened or failed. Standard output is flushed
+// first.
 Started Start(const Terminal& terminal, const Launch& launch);
+
+// Sends signal to pid only when pid is a process whose parent is parent: the caller's own
+// child, or the child of a wrapper of the caller's (a tmux pane's shell). Never to a pid of 0 or
+// below, which would reach a process group or every process the caller may signal. Empty when
+// the signal went; otherwise why not, and nothing was sent. A child that has ended but is not
+// yet waited for still holds its pid: the signal does nothing then.
+std::string SignalChild(pid_t pid, int signal, pid_t parent);
+std::string SignalChild(pid_t pid, int signal);  // the caller's own child
+
+// The parent of a process (from /proc), or -1 when there is no such process.
+pid_t ParentOf(pid_t pid);
 
 // Waits up to wait for the terminal to have bytes, then reads what it has, once, onto the end
 // of into. ended: every descriptor of the program's side is closed.
