@@ -95,6 +95,10 @@ struct VtModel {
 
 VtModel MakeVtModel(int rows, int columns);
 void Feed(VtModel& vt, std::string_view bytes);
+// The window resized, as xterm takes it: the cells that still fit stay where they were, those
+// that come in are blank in the terminal's own colours, new columns get a tab stop every eighth
+// column, the scroll region is the whole screen again and the cursor stays within it.
+void Resize(VtModel& vt, int rows, int columns);
 const VtCell& VtCellAt(const VtModel& vt, int row, int column);  // 1-based
 // The glyphs of a row as UTF-8, for failure messages.
 std::string VtRowText(const VtModel& vt, int row);
