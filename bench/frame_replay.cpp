@@ -2,18 +2,27 @@
 // scrolls, resizes) over every configuration that changes what a frame is, on the pure
 // renderer and the terminal model of the tests. Each frame is held to the model: it must show
 // the grid. Printed, per workload: the frames and their bytes, a hash of every frame's bytes
-// and one of every screen the model showed after a frame.
+// and one of every screen the model showed after a frame. Then what each of the renderer's
+// ways of saving bytes (screen_frame.h, plan::) saves against the plain diff: alone (the
+// plain diff with it, and with the plan it refines, against the plain diff with that plan),
+// and last (every plan against every plan but it), in per cent of the workload's bytes without
+// it on the configuration, the largest over the configurations. Every replay with fewer plans
+// must show the same screens after every frame.
 //
-//   bench_frames [--list FILE]
+//   bench_frames [--list FILE] [--hashes] [--jobs N]
 //
 // --list writes one line per frame: configuration, workload, frame, its bytes' hash and the
-// screen's, so that two renderers can be compared frame by frame.
+// screen's, so that two renderers can be compared frame by frame; --hashes skips the savings;
+// --jobs replays that many configurations at once (default 4).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "models/edit_session.h"
@@ -129,14 +138,20 @@ struct Replay {
   bool takenOver = false;
   std::string out;
   int frame = 0;
-  std::size_t frameBytes = 0;  // what RenderFrame wrote, the take-over and hand-back apart
+  // What RenderFrame wrote while counting, the take-over and hand-back apart: a workload that
+  // stands for one of the bench's operations counts that operation's frames alone.
+  std::size_t frameBytes = 0;
+  bool counting = true;
   Hash bytesHash;
   Hash screenHash;
+  std::vector<std::uint64_t> screens;  // after each frame
+  bool check = true;                   // each frame held to the grid
   std::string failure;
   std::function<void(int, std::uint64_t, std::uint64_t)> listFrame;
 
-  explicit Replay(const Config& c)
+  Replay(const Config& c, std::uint32_t plans)
       : config(c), vt(testing::MakeVtModel(c.window.rows, c.window.columns)) {
+    shown.plans = plans;
     vt.lineFeedReturns = true;
     vt.backColourErase = c.terminal.eraseInPen;
     vt.alternateScreen = c.terminal.enterAlternateScreen.empty()
@@ -155,6 +170,7 @@ struct Replay {
     const std::uint64_t shownHash = ScreenHash(vt);
     bytesHash.Add(one.value);
     screenHash.Add(shownHash);
+    screens.push_back(shownHash);
     if (listFrame) listFrame(frame, one.value, shownHash);
     ++frame;
   }
@@ -168,8 +184,9 @@ struct Replay {
     }
     const std::size_t before = out.size();
     RenderFrame(screen, shown, out);
-    frameBytes += out.size() - before;
+    if (counting) frameBytes += out.size() - before;
     Send(out);
+    if (!check) return;
     const std::string wrong = testing::GridMismatch(screen, shown.viewTop, vt, true,
                                                     shown.terminal.colours, shown.terminal.dialect);
     if (!wrong.empty() && failure.empty()) {
@@ -378,6 +395,9 @@ void Editing(Replay& r) {
     r.Key({0, scan::kLeft});
   r.Key({0, scan::kInsert});
   r.Type("INSERTED");
+  // Fast typing: now and then two keys in one read.
+  for (int i = 0; i < 5; ++i)
+    r.Together({{static_cast<std::uint8_t>('K' + i), 0}, {'Y', 0}});
   for (int i = 0; i < 5; ++i)
     r.Key(kBackspaceKey);
   for (int i = 0; i < 5; ++i)
@@ -469,37 +489,292 @@ void Resizes(Replay& r) {
   r.Enter();
 }
 
+// The bench's operations on the terminal (bench/run), each after the title at the first
+// question, with only the operation's own frames counted.
+void AtQuestion(Replay& r) {
+  r.counting = false;
+  Title(r);
+  r.Print(kPairs[0].spanish, false);
+  r.Ask();
+}
+void Counted(Replay& r, const std::function<void()>& operation) {
+  r.counting = true;
+  operation();
+  r.counting = false;
+}
+void Lefts(Replay& r, int count) {
+  for (int i = 0; i < count; ++i)
+    r.Key({0, scan::kLeft});
+}
+std::vector<KeyCode> LetterKeys(int count) {
+  std::vector<KeyCode> keys;
+  for (const char c : Letters(count))
+    keys.push_back({static_cast<std::uint8_t>(c), 0});
+  return keys;
+}
+constexpr std::string_view kLine40 = "THE QUICK BROWN FOX JUMPS OVER LAZY DOGS";
+
+void TypedAtTheEnd(Replay& r) {
+  AtQuestion(r);
+  Counted(r, [&] { r.Type(kLine40); });
+}
+void LeftKeys(Replay& r) {
+  AtQuestion(r);
+  r.Type(kLine40);
+  Counted(r, [&] { Lefts(r, 20); });
+}
+void InsKey(Replay& r) {
+  AtQuestion(r);
+  r.Type(kLine40);
+  Lefts(r, 20);
+  Counted(r, [&] { r.Key({0, scan::kInsert}); });
+}
+void InsertedInTheMiddle(Replay& r) {
+  AtQuestion(r);
+  r.Type(kLine40);
+  Lefts(r, 20);
+  r.Key({0, scan::kInsert});
+  Counted(r, [&] { r.Type("ABCDEFGHIJ"); });
+}
+// Each Enter with the clear and the next question, after the first nineteen answers.
+void NextQuestion(Replay& r) {
+  AtQuestion(r);
+  for (std::size_t i = 0; i + 1 < std::size(kPairs); ++i) {
+    r.Type(kPairs[i].english);
+    r.Enter();
+    ClearTextWindow(r.screen);
+    r.Print("", true);
+    r.Print(kPairs[i + 1].spanish, false);
+    Counted(r, [&] { r.Ask(); });
+  }
+}
+void KeyLineFourTimes(Replay& r) {
+  AtQuestion(r);
+  Counted(r, [&] {
+    for (int i = 0; i < 4; ++i)
+      r.Key({0x14, 0});
+  });
+}
+void EraseLongLine(Replay& r, KeyCode key) {
+  AtQuestion(r);
+  r.Type(Letters(255));
+  Counted(r, [&] { r.Key(key); });
+}
+void EscOnALongLine(Replay& r) {
+  EraseLongLine(r, kEscKey);
+}
+void CtrlUOnALongLine(Replay& r) {
+  EraseLongLine(r, {0x15, 0});
+}
+void AtPosition100(Replay& r) {
+  AtQuestion(r);
+  r.Type(Letters(200));
+  Lefts(r, 100);
+  r.Key({0, scan::kInsert});
+}
+void InsertAt100(Replay& r) {
+  AtPosition100(r);
+  Counted(r, [&] { r.Key({'X', 0}); });
+}
+void BackspaceAt100(Replay& r) {
+  AtPosition100(r);
+  r.Key({'X', 0});
+  Counted(r, [&] { r.Key(kBackspaceKey); });
+}
+void TwoHundredInOneRead(Replay& r) {
+  AtQuestion(r);
+  Counted(r, [&] { r.Together(LetterKeys(200)); });
+}
+// Ten reads of a thousand letters each: the line fills, the rest rings the bell.
+void Paste(Replay& r) {
+  AtQuestion(r);
+  Counted(r, [&] {
+    for (int i = 0; i < 10; ++i)
+      r.Together(LetterKeys(1000));
+  });
+}
+
 struct Workload {
   const char* name;
   void (*run)(Replay&);
 };
-constexpr Workload kWorkloads[] = {
-    {"run", WholeRun},    {"mistakes", Mistakes}, {"typing", Typing}, {"editing", Editing},
-    {"keyline", KeyLine}, {"scrolls", Scrolls},   {"resize", Resizes}};
+constexpr Workload kWorkloads[] = {{"run", WholeRun},
+                                   {"mistakes", Mistakes},
+                                   {"typing", Typing},
+                                   {"editing", Editing},
+                                   {"keyline", KeyLine},
+                                   {"scrolls", Scrolls},
+                                   {"resize", Resizes},
+                                   {"op-typed-at-end", TypedAtTheEnd},
+                                   {"op-left", LeftKeys},
+                                   {"op-ins", InsKey},
+                                   {"op-inserted-in-middle", InsertedInTheMiddle},
+                                   {"op-next-question", NextQuestion},
+                                   {"op-ctrl-t-four-times", KeyLineFourTimes},
+                                   {"op-esc-255", EscOnALongLine},
+                                   {"op-ctrl-u-255", CtrlUOnALongLine},
+                                   {"op-insert-at-100", InsertAt100},
+                                   {"op-backspace-at-100", BackspaceAt100},
+                                   {"op-200-in-one-read", TwoHundredInOneRead},
+                                   {"op-paste", Paste}};
 
-}  // namespace
+// One replay of a workload on a configuration.
+struct Outcome {
+  std::size_t frameBytes = 0;
+  std::uint64_t bytesHash = 0;
+  std::uint64_t screenHash = 0;
+  std::vector<std::uint64_t> screens;
+  std::string failure;
+};
 
-int main(int argc, char** argv) {
-  const std::vector<std::string> arguments = bench::ArgumentsOf(argc, argv);
-  const std::string listPath = bench::OptionValue(arguments, "--list", "");
-  std::ofstream list;
-  if (!listPath.empty()) {
-    list.open(listPath);
-    if (!list) bench::FailSystem("cannot write " + listPath);
+Outcome Run(const Config& config, const Workload& workload, std::uint32_t plans, bool check,
+            const std::function<void(int, std::uint64_t, std::uint64_t)>& listFrame = {}) {
+  Replay r(config, plans);
+  r.check = check;
+  r.listFrame = listFrame;
+  workload.run(r);
+  r.HandBack();
+  return {r.frameBytes, r.bytesHash.value, r.screenHash.value, std::move(r.screens), r.failure};
+}
+
+// The ways of saving bytes measured, each with the one it refines (measured with it on).
+struct Measured {
+  const char* name;
+  std::uint32_t bit;
+  std::uint32_t refines;
+};
+constexpr Measured kMeasured[] = {
+    {"scrolls-replayed", plan::kReplayScrolls, 0},
+    {"erase-first", plan::kEraseFirst, 0},
+    {"erase-below", plan::kEraseBelow, 0},
+    {"erase-below-from-first-shown", plan::kEraseBelowShown, plan::kEraseBelow},
+    {"erase-below-above-last-row", plan::kEraseBelowAboveLastRow, plan::kEraseBelow},
+    {"cursor-restored", plan::kRestoreCursor, 0},
+    {"row-tail-erased", plan::kEraseTail, 0},
+    {"shift-1", plan::kShiftOne, 0},
+    {"shift-2-to-8", plan::kShiftMore, 0},
+    {"tabs", plan::kTabs, 0},
+    {"cells-rewritten", plan::kRewrite, 0},
+};
+
+// The bit and every bit that refines it.
+std::uint32_t WithRefinements(std::uint32_t bit) {
+  std::uint32_t bits = bit;
+  for (const Measured& m : kMeasured) {
+    if (m.refines == bit) bits |= m.bit;
   }
-  const std::vector<Config> configs = Configs();
+  return bits;
+}
+
+// A saving in per cent of the plain diff's bytes, the largest over the configurations and
+// where it was.
+struct Largest {
+  double percent = 0;
+  std::string where;
+  void Take(double p, const std::string& name) {
+    if (p > percent || where.empty()) {
+      percent = p;
+      where = name;
+    }
+  }
+};
+
+struct PlanSavings {
+  Largest alone;
+  Largest last;
+  std::size_t aloneBytes = 0;  // over every configuration
+  std::size_t lastBytes = 0;
+};
+
+struct WorkloadSavings {
+  std::size_t plainBytes = 0;  // the plain diff's, over every configuration
+  std::size_t everyBytes = 0;  // every plan's
+  std::vector<PlanSavings> plans = std::vector<PlanSavings>(std::size(kMeasured));
+  std::vector<std::string> failures;
+};
+
+// Every plan subset measured on one configuration; each must show what every plan showed.
+void MeasureConfig(const Config& config, const Workload& workload, WorkloadSavings& into) {
+  std::map<std::uint32_t, Outcome> runs;
+  const Outcome& every = runs[plan::kEvery] = Run(config, workload, plan::kEvery, false);
+  const auto bytesWith = [&](std::uint32_t plans) {
+    auto at = runs.find(plans);
+    if (at == runs.end()) at = runs.emplace(plans, Run(config, workload, plans, false)).first;
+    if (at->second.screens != every.screens) {
+      char mask[16];
+      std::snprintf(mask, sizeof mask, "%03x", plans);
+      into.failures.push_back(config.name + ": the screens differ with the plans " + mask);
+    }
+    return at->second.frameBytes;
+  };
+  const std::size_t plain = bytesWith(0);
+  into.plainBytes += plain;
+  into.everyBytes += every.frameBytes;
+  // What it saves in per cent of the bytes without it.
+  const auto percent = [](std::size_t without, std::size_t with) {
+    if (without == 0) return 0.0;
+    return 100.0 * (static_cast<double>(without) - static_cast<double>(with)) /
+           static_cast<double>(without);
+  };
+  for (std::size_t i = 0; i < std::size(kMeasured); ++i) {
+    const Measured& m = kMeasured[i];
+    PlanSavings& saving = into.plans[i];
+    const std::size_t before = bytesWith(m.refines);
+    const std::size_t alone = bytesWith(m.refines | m.bit);
+    const std::size_t withoutIt = bytesWith(plan::kEvery & ~WithRefinements(m.bit));
+    saving.alone.Take(percent(before, alone), config.name);
+    saving.last.Take(percent(withoutIt, every.frameBytes), config.name);
+    saving.aloneBytes += before - std::min(before, alone);
+    saving.lastBytes += withoutIt - std::min(withoutIt, every.frameBytes);
+  }
+}
+
+// The configurations shared out among jobs, each job with its own savings, added up after.
+WorkloadSavings MeasureWorkload(const std::vector<Config>& configs, const Workload& workload,
+                                int jobs) {
+  std::vector<WorkloadSavings> parts(static_cast<std::size_t>(jobs));
+  std::vector<std::thread> threads;
+  for (int job = 0; job < jobs; ++job) {
+    threads.emplace_back([&, job] {
+      for (std::size_t i = static_cast<std::size_t>(job); i < configs.size();
+           i += static_cast<std::size_t>(jobs))
+        MeasureConfig(configs[i], workload, parts[static_cast<std::size_t>(job)]);
+    });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  WorkloadSavings total;
+  for (const WorkloadSavings& part : parts) {
+    total.plainBytes += part.plainBytes;
+    total.everyBytes += part.everyBytes;
+    for (std::size_t i = 0; i < std::size(kMeasured); ++i) {
+      PlanSavings& into = total.plans[i];
+      const PlanSavings& from = part.plans[i];
+      into.alone.Take(from.alone.percent, from.alone.where);
+      into.last.Take(from.last.percent, from.last.where);
+      into.aloneBytes += from.aloneBytes;
+      into.lastBytes += from.lastBytes;
+    }
+    total.failures.insert(total.failures.end(), part.failures.begin(), part.failures.end());
+  }
+  return total;
+}
+
+// The hashes of every frame with every plan, each frame held to the grid; the number of
+// replays that failed.
+int PrintHashes(const std::vector<Config>& configs, std::ofstream& list) {
   int failures = 0;
   Hash allBytes;
   Hash allScreens;
   for (const Workload& workload : kWorkloads) {
     Hash bytes;
     Hash screens;
-    int frames = 0;
+    std::size_t frames = 0;
     std::size_t frameBytes = 0;
     for (const Config& config : configs) {
-      Replay r(config);
+      std::function<void(int, std::uint64_t, std::uint64_t)> listFrame;
       if (list.is_open()) {
-        r.listFrame = [&](int frame, std::uint64_t b, std::uint64_t s) {
+        listFrame = [&](int frame, std::uint64_t b, std::uint64_t s) {
           char line[160];
           std::snprintf(line, sizeof line, "%s %s %d %016llx %016llx\n", config.name.c_str(),
                         workload.name, frame, static_cast<unsigned long long>(b),
@@ -507,22 +782,21 @@ int main(int argc, char** argv) {
           list << line;
         };
       }
-      workload.run(r);
-      r.HandBack();
+      const Outcome r = Run(config, workload, plan::kEvery, true, listFrame);
       if (!r.failure.empty()) {
         ++failures;
         std::fprintf(stderr, "bench_frames: %s, %s: %s\n", workload.name, config.name.c_str(),
                      r.failure.c_str());
       }
-      bytes.Add(r.bytesHash.value);
-      screens.Add(r.screenHash.value);
-      frames += r.frame;
+      bytes.Add(r.bytesHash);
+      screens.Add(r.screenHash);
+      frames += r.screens.size();
       frameBytes += r.frameBytes;
     }
     allBytes.Add(bytes.value);
     allScreens.Add(screens.value);
     std::printf(
-        "workload=%s configs=%zu frames=%d frame_bytes=%zu bytes_hash=%016llx "
+        "workload=%s configs=%zu frames=%zu frame_bytes=%zu bytes_hash=%016llx "
         "screen_hash=%016llx\n",
         workload.name, configs.size(), frames, frameBytes,
         static_cast<unsigned long long>(bytes.value),
@@ -531,5 +805,53 @@ int main(int argc, char** argv) {
   std::printf("workload=all bytes_hash=%016llx screen_hash=%016llx failures=%d\n",
               static_cast<unsigned long long>(allBytes.value),
               static_cast<unsigned long long>(allScreens.value), failures);
+  return failures;
+}
+
+// Per plan and workload: the largest saving alone and last over the configurations, where it
+// was, and the bytes saved over all of them; then per plan the largest of all.
+int PrintSavings(const std::vector<Config>& configs, int jobs) {
+  int failures = 0;
+  std::vector<Largest> largest(std::size(kMeasured));
+  for (const Workload& workload : kWorkloads) {
+    const WorkloadSavings w = MeasureWorkload(configs, workload, jobs);
+    for (const std::string& failure : w.failures)
+      std::fprintf(stderr, "bench_frames: %s, %s\n", workload.name, failure.c_str());
+    failures += static_cast<int>(w.failures.size());
+    std::printf("savings workload=%s plain_bytes=%zu every_bytes=%zu\n", workload.name,
+                w.plainBytes, w.everyBytes);
+    for (std::size_t i = 0; i < std::size(kMeasured); ++i) {
+      const PlanSavings& p = w.plans[i];
+      std::printf(
+          "saving plan=%s workload=%s alone_max=%.2f alone_at=%s last_max=%.2f "
+          "last_at=%s alone_bytes=%zu last_bytes=%zu\n",
+          kMeasured[i].name, workload.name, p.alone.percent, p.alone.where.c_str(), p.last.percent,
+          p.last.where.c_str(), p.aloneBytes, p.lastBytes);
+      largest[i].Take(std::max(p.alone.percent, p.last.percent),
+                      std::string(workload.name) + "," +
+                          (p.alone.percent >= p.last.percent ? p.alone.where : p.last.where));
+    }
+  }
+  for (std::size_t i = 0; i < std::size(kMeasured); ++i) {
+    std::printf("plan=%s largest=%.2f at=%s\n", kMeasured[i].name, largest[i].percent,
+                largest[i].where.c_str());
+  }
+  return failures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = bench::ArgumentsOf(argc, argv);
+  const std::string listPath = bench::OptionValue(arguments, "--list", "");
+  const int jobs = std::max(bench::OptionNumber(arguments, "--jobs", 4), 1);
+  std::ofstream list;
+  if (!listPath.empty()) {
+    list.open(listPath);
+    if (!list) bench::FailSystem("cannot write " + listPath);
+  }
+  const std::vector<Config> configs = Configs();
+  int failures = PrintHashes(configs, list);
+  if (!bench::HasFlag(arguments, "--hashes")) failures += PrintSavings(configs, jobs);
   return failures == 0 ? 0 : 1;
 }

@@ -69,6 +69,10 @@ inline const ScreenCell* ErasedRow(const ShownScreen& shown) {
   return shown.terminal.eraseInPen ? kBlankRow.data() : kUnpaintedRow.data();
 }
 
+inline bool Takes(const ShownScreen& shown, std::uint32_t plan) {
+  return (shown.plans & plan) != 0;
+}
+
 // The bytes whose glyph is a blank (00h beside 20h); in frame_motion.cpp.
 extern const std::array<bool, 256> kShowsBlank;
 

@@ -180,7 +180,7 @@ std::string BringBytes(const FrameWriter& w, const TerminalState& s, int row, in
   if (wraps != nullptr) *wraps = waiting && wrapsThere;
   if (waiting && wrapsThere) return {};
   std::string move = MoveBytes(w.view, s, row, column);
-  if (move.empty() || !Known(s) || waiting) return move;
+  if (move.empty() || !Known(s) || waiting || !Takes(w.view.shown, plan::kRewrite)) return move;
   int last = 0;
   if (s.row == row && s.column < column) {
     last = column - 1;
@@ -235,7 +235,7 @@ CursorWay CursorWayCost(const FrameWriter& w) {
   TerminalState printing = s;
   printing.attribute = kPrintAttribute;
   way.move += BringBytes(w, printing, w.cursorStop.row, w.cursorStop.column, false).size();
-  if (s.savePoint != kNowhere && !s.saveBlocked) {
+  if (s.savePoint != kNowhere && !s.saveBlocked && Takes(w.view.shown, plan::kRestoreCursor)) {
     way.restore = vt::kSaveCursor.size() + vt::kRestoreCursor.size() +
                   AttributeCost(w.view, s.savedAttribute, kPrintAttribute);
   }

@@ -294,6 +294,7 @@ int EraseBelowPoints(const FrameInput& in, std::array<Stop, 4>& points) {
   int count = 0;
   const int rows = in.view.extent.rows;
   for (const int lastRow : {rows, rows - 1}) {
+    if (lastRow < rows && !Takes(in.view.shown, plan::kEraseBelowAboveLastRow)) continue;
     if (lastRow < 1 || (lastRow < rows && LastGlyph(in.view, rows) == 0)) continue;
     const Stop tail = BlankTailStart(in.view, lastRow);
     if (tail.row > lastRow) continue;
@@ -301,7 +302,8 @@ int EraseBelowPoints(const FrameInput& in, std::array<Stop, 4>& points) {
     const Stop shown = FirstShownFrom(in, tail, lastRow, rowsShown);
     if (rowsShown < 2) continue;
     points[static_cast<std::size_t>(count++)] = tail;
-    if (shown.row != tail.row || shown.column != tail.column) {
+    if ((shown.row != tail.row || shown.column != tail.column) &&
+        Takes(in.view.shown, plan::kEraseBelowShown)) {
       points[static_cast<std::size_t>(count++)] = shown;
     }
   }
@@ -330,7 +332,7 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
   // sets the tab stops they count on when it first shows the key line, and leaves the
   // terminal's own alone until then. CR brings the cursor to column 1 of its row, from where
   // the stops are set.
-  if (screen.keyLineOn && !shown.tabStopsSet) {
+  if (screen.keyLineOn && !shown.tabStopsSet && Takes(shown, plan::kTabs)) {
     out += '\r';
     AppendTabStops(ExtentOf(screen, shown).terminalColumns, out);
     shown.tabStopsSet = true;
@@ -355,12 +357,14 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
     WritePlan(in, plan, best.bytes.size(), trial);
     if (trial.bytes.size() < best.bytes.size()) std::swap(best, trial);
   };
-  if (scrolled) consider({PlanKind::ReplayScrolls, {}});
+  if (scrolled && Takes(shown, plan::kReplayScrolls)) consider({PlanKind::ReplayScrolls, {}});
   // ESC[2J and ESC[J blank the terminal beside and below the grid too; where they blank in the
   // terminal's own colours, every blank would have to be painted again after them.
   if (extent.CoversTerminal() && shown.terminal.eraseInPen) {
-    if (EraseFirstMayWin(in, best.bytes.size())) consider({PlanKind::EraseFirst, {}});
-    if (in.changedRows >= 2 && RowsToErase(in) >= 2) {
+    if (Takes(shown, plan::kEraseFirst) && EraseFirstMayWin(in, best.bytes.size())) {
+      consider({PlanKind::EraseFirst, {}});
+    }
+    if (Takes(shown, plan::kEraseBelow) && in.changedRows >= 2 && RowsToErase(in) >= 2) {
       std::array<Stop, 4> points;
       const int count = EraseBelowPoints(in, points);
       for (int i = 0; i < count; ++i)

@@ -41,7 +41,8 @@ void EraseTail(FrameWriter& w, int row, int first, int last) {
     erase = vt::kEraseToRightEdge;
     erasedTo = extent.columns;
   }
-  if (static_cast<std::size_t>(count) < erase.size() || !w.view.shown.terminal.eraseInPen) {
+  if (static_cast<std::size_t>(count) < erase.size() || !w.view.shown.terminal.eraseInPen ||
+      !Takes(w.view.shown, plan::kEraseTail)) {
     for (int c = first; c <= last; ++c) {
       PutGlyph(w, row, c, kBlank);
     }
@@ -170,6 +171,7 @@ void DrawRow(FrameWriter& w, int row, int firstChange, Stop next, int last) {
     if (startRow[static_cast<std::size_t>(c - 1)] != kBlank) lastShown = c;
   }
   for (int count = 1; count <= kMaxShift; ++count) {
+    if (!Takes(w.view.shown, count == 1 ? plan::kShiftOne : plan::kShiftMore)) continue;
     for (const bool insert : {true, false}) {
       const int lastColumn = std::min(firstChange, insert ? lastShown : lastShown - count);
       for (int column = std::max(firstChange - count, 1); column <= lastColumn; ++column) {
