@@ -653,7 +653,6 @@ constexpr Measured kMeasured[] = {
     {"row-tail-erased", plan::kEraseTail, 0},
     {"shift-1", plan::kShiftOne, 0},
     {"shift-2-to-8", plan::kShiftMore, 0},
-    {"tabs", plan::kTabs, 0},
     {"cells-rewritten", plan::kRewrite, 0},
 };
 

@@ -1,7 +1,6 @@
 // The terminal taken over and handed back: the blank screen the first frame starts from (or
-// the next one after the record was forgotten), the tab stops the key line counts on, and the
-// bytes that give the terminal back in its own colours, with what it showed before the run and
-// the last screen's words after it.
+// the next one after the record was forgotten), and the bytes that give the terminal back in
+// its own colours, with what it showed before the run and the last screen's words after it.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -14,15 +13,6 @@
 
 namespace lexdrill {
 namespace frame {
-
-void AppendTabStops(int terminalColumns, std::string& out) {
-  out += vt::kClearTabStops;
-  for (int column = 1 + kTabWidth; column <= terminalColumns; column += kTabWidth) {
-    vt::AppendCursorForward(out, kTabWidth);
-    out += vt::kSetTabStop;
-  }
-  out += '\r';
-}
 
 void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out) {
   const Extent extent = ExtentOf(screen, shown);
@@ -37,14 +27,12 @@ void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& ou
     out += vt::kHome;
     out += vt::kEraseScreen;
     out += vt::kAutowrapOn;
-    if (shown.tabStopsSet) AppendTabStops(extent.terminalColumns, out);
     shown.cursorRow = 1;
   } else {
     out += vt::kResetAttributes;
     out += vt::kHome;
     out += vt::kEraseScreen;
     out += vt::kAutowrapOn;
-    if (shown.tabStopsSet) AppendTabStops(extent.terminalColumns, out);
     vt::AppendAttribute(out, kClearAttribute, terminal.colours);
     for (int row = 1; row <= extent.rows; ++row) {
       if (row > 1) out += '\n';

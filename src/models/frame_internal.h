@@ -2,11 +2,11 @@
 // use outside the renderer, whose interface is screen_frame.h. Each file uses only those
 // above it:
 //
-//   frame_motion.cpp    what a frame's bytes do to the terminal's cursor, its pen and the tty's
-//                       count of the column; the shortest bytes from one place to another, and
-//                       what the way to the cursor's place at the end costs
+//   frame_motion.cpp    what a frame's bytes do to the terminal's cursor and its pen; the
+//                       shortest bytes from one place to another, and what the way to the
+//                       cursor's place at the end costs
 //   frame_rows.cpp      a changed row brought up to date: the diff, its blank tail erased,
-//                       ICH and DCH shifts, the row started again from a CR for tabs
+//                       ICH and DCH shifts
 //   frame_handover.cpp  the bytes that take the terminal over and hand it back
 //   frame_plans.cpp     a whole frame: its plans (the diff, the scrolls replayed, an erase
 //                       first or below), the cursor placed at the end, the shortest plan kept
@@ -39,9 +39,6 @@ inline constexpr int kDefaultColours = -1;
 // equals no grid cell, so the next diff paints it.
 inline constexpr ScreenCell kUnpainted{0x00, 0x00};
 inline constexpr ScreenCell kBlank{0x20, kClearAttribute};
-
-// The take-over's tab stops, and the tty's: columns 9, 17, 25, ...
-inline constexpr int kTabWidth = 8;
 
 inline constexpr std::size_t kNowhere = std::string::npos;
 inline constexpr std::size_t kUnreachable = std::numeric_limits<std::size_t>::max() / 2;
@@ -153,17 +150,10 @@ struct TerminalState {
   int row = 0;     // the cursor, 1-based; 0 when not known
   int column = 0;  // terminal columns + 1: after a glyph in the last column, waiting to wrap
   int attribute = kPrintAttribute;  // the pen; kDefaultColours after ESC[0m
-  // The tty's own count of the column, 0-based, by which a tty that expands tabs into blanks
-  // expands them: every printable byte passed counts one, an escape sequence's too. -1 when
-  // not known (at the start of every frame).
-  int ttyColumn = -1;
-  std::size_t lastReturn = kNowhere;  // where the count was last set to 0 (CR, returning LF)
   // Where the cursor last stood at its place for the end of the frame: DECSC there and DECRC
   // at the end come back to it. The pen is what DECRC would set again.
   std::size_t savePoint = kNowhere;
   int savedAttribute = kPrintAttribute;
-  bool saveBlocked = false;  // a tab after the save point counts on a return before it
-  int tabbableMoves = 0;     // forward moves onto a tab stop made with CUF
 };
 
 // Read-only: the grid, the part of it in view from the grid row shown on the terminal's first
@@ -210,15 +200,8 @@ inline bool Known(const TerminalState& s) {
 inline bool WaitingToWrap(const FrameView& v, const TerminalState& s) {
   return s.row > 0 && s.column == v.extent.terminalColumns + 1;
 }
-// The tty's count agrees with the terminal's column.
-inline bool InStep(const TerminalState& s) {
-  return s.ttyColumn >= 0 && s.ttyColumn == s.column - 1;
-}
+// frame_motion.cpp: what a frame's bytes do to the cursor, and what moves cost.
 
-// frame_motion.cpp: the bytes a frame writes, what they do to the cursor, and what moves cost.
-
-// Appends bytes, keeping the tty's count of the column as the tty keeps it.
-void Emit(FrameWriter& w, std::string_view bytes);
 // Notes a save point when the cursor stands where the frame will show it.
 void NoteStop(FrameWriter& w);
 void SetAttribute(FrameWriter& w, std::uint8_t attribute);
@@ -263,12 +246,8 @@ void DrawRow(FrameWriter& w, int row, int firstChange, Stop next, int last);
 
 // frame_handover.cpp: the blank terminal a frame starts from when nothing is known.
 
-// A tab stop on every eighth column of the terminal and on no other, from column 1 of a row;
-// the cursor ends on column 1.
-void AppendTabStops(int terminalColumns, std::string& out);
 // Blanks the whole visible area, then paints the grid's part of it light grey on black; sets
-// autowrap on, and the tab stops again where the run has set them before (after a stop the
-// terminal may have been reset). Records a blank screen.
+// autowrap on. Records a blank screen.
 void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out);
 
 }  // namespace lexdrill::frame

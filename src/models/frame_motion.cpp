@@ -1,6 +1,6 @@
-// The cursor's motion: what a frame's bytes do to the terminal's cursor, its pen and the tty's
-// count of the column, and the shortest bytes that take the cursor from one place to another
-// (CUP, CUU, CUD, CUF, CUB, CHA, CR, LF, BS, HT, or the cells on the way written again).
+// The cursor's motion: what a frame's bytes do to the terminal's cursor and its pen, and the
+// shortest bytes that take the cursor from one place to another (CUP, CUU, CUD, CUF, CUB, CHA,
+// CR, LF, BS, or the cells on the way written again).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -40,64 +40,18 @@ void KeepShorter(std::string& best, std::string candidate) {
   if (candidate.size() < best.size()) best = std::move(candidate);
 }
 
-// Whether HT takes the cursor from `from` to `to` on a row: the take-over set the stops, `to`
-// is one, and the cells passed over are blanks in the pen's colours, so that a tty that
-// expands tabs into blanks writes what is there already; its count must then agree.
-bool TabsReach(const FrameView& v, const TerminalState& s, int row, int from, int to, bool inStep) {
-  if (!v.shown.tabStopsSet || !inStep || (to - 1) % kTabWidth != 0) return false;
-  if (to > v.extent.columns || s.attribute != kClearAttribute) return false;
-  for (int c = from; c < to; ++c) {
-    if (Wanted(v, row, c) != kBlank) return false;
-  }
-  return true;
-}
-
-// The shortest move along a row from a column to another (neither one waiting to wrap); HT
-// only when the tty's count is known to agree with the terminal (inStep).
-std::string Horizontal(const FrameView& v, const TerminalState& s, int row, int from, int to,
-                       bool inStep) {
+// The shortest move along a row from a column to another, neither one waiting to wrap.
+std::string Horizontal(int from, int to) {
   if (to == from) return {};
-  if (to > from) {
-    std::string best = SequenceBytes(vt::AppendCursorForward, to - from);
-    if (TabsReach(v, s, row, from, to, inStep)) {
-      const int tabs = (to - 1) / kTabWidth - (from - 1) / kTabWidth;
-      KeepShorter(best, std::string(static_cast<std::size_t>(tabs), '\t'));
-    }
-    return best;
-  }
+  if (to > from) return SequenceBytes(vt::AppendCursorForward, to - from);
   std::string best = SequenceBytes(vt::AppendCursorBack, from - to);
   KeepShorter(best, std::string(static_cast<std::size_t>(from - to), '\b'));
   KeepShorter(best, SequenceBytes(vt::AppendCursorToColumn, to));
-  KeepShorter(best, "\r" + Horizontal(v, s, row, 1, to, true));
+  KeepShorter(best, "\r" + Horizontal(1, to));
   return best;
 }
 
 }  // namespace
-
-void Emit(FrameWriter& w, std::string_view bytes) {
-  TerminalState& s = w.state;
-  std::size_t at = w.out.size();
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\r' || (byte == '\n' && w.view.shown.lineFeedReturns)) {
-      s.ttyColumn = 0;
-      s.lastReturn = at;
-    } else if (byte == '\t') {
-      if (s.savePoint != kNowhere && (s.lastReturn == kNowhere || s.lastReturn < s.savePoint)) {
-        s.saveBlocked = true;
-      }
-      if (s.ttyColumn >= 0) s.ttyColumn += kTabWidth - s.ttyColumn % kTabWidth;
-    } else if (byte == '\b') {
-      if (s.ttyColumn > 0) --s.ttyColumn;
-    } else if (byte >= 0x80) {
-      s.ttyColumn = -1;  // counted by lead bytes or by every byte, as the tty's IUTF8 says
-    } else if (byte >= 0x20 && byte != 0x7F && s.ttyColumn >= 0) {
-      ++s.ttyColumn;
-    }
-    ++at;
-  }
-  w.out += bytes;
-}
 
 void NoteStop(FrameWriter& w) {
   TerminalState& s = w.state;
@@ -106,17 +60,16 @@ void NoteStop(FrameWriter& w) {
   }
   s.savePoint = w.out.size();
   s.savedAttribute = s.attribute;
-  s.saveBlocked = false;
 }
 
 void SetAttribute(FrameWriter& w, std::uint8_t attribute) {
   if (w.state.attribute == attribute) return;
-  Emit(w, AttributeBytes(w.view, attribute));
+  w.out += AttributeBytes(w.view, attribute);
   w.state.attribute = attribute;
 }
 
 void ResetAttributes(FrameWriter& w) {
-  Emit(w, vt::kResetAttributes);
+  w.out += vt::kResetAttributes;
   w.state.attribute = kDefaultColours;
 }
 
@@ -148,22 +101,21 @@ std::string MoveBytes(const FrameView& v, const TerminalState& s, int row, int c
   const bool lineFeedReturns = v.shown.lineFeedReturns;
   std::string best = CursorPositionBytes(row, column);
   if (row == s.row) {
-    KeepShorter(best, waiting ? "\r" + Horizontal(v, s, row, 1, column, true)
-                              : Horizontal(v, s, row, s.column, column, InStep(s)));
+    KeepShorter(best, waiting ? "\r" + Horizontal(1, column) : Horizontal(s.column, column));
   } else if (row > s.row) {
     const bool startsRow = lineFeedReturns || (!waiting && s.column == 1);
     std::string down = startsRow ? "" : "\r";
     down.append(static_cast<std::size_t>(row - s.row), '\n');
-    down += Horizontal(v, s, row, 1, column, lineFeedReturns || !startsRow || InStep(s));
+    down += Horizontal(1, column);
     KeepShorter(best, std::move(down));
     if (!waiting) {
-      KeepShorter(best, SequenceBytes(vt::AppendCursorDown, row - s.row) +
-                            Horizontal(v, s, row, s.column, column, false));
+      KeepShorter(best,
+                  SequenceBytes(vt::AppendCursorDown, row - s.row) + Horizontal(s.column, column));
     }
   } else {
     const std::string up = SequenceBytes(vt::AppendCursorUp, s.row - row);
-    KeepShorter(best, waiting ? "\r" + up + Horizontal(v, s, row, 1, column, false)
-                              : up + Horizontal(v, s, row, s.column, column, false));
+    KeepShorter(best,
+                waiting ? "\r" + up + Horizontal(1, column) : up + Horizontal(s.column, column));
   }
   return best;
 }
@@ -203,12 +155,7 @@ std::string BringBytes(const FrameWriter& w, const TerminalState& s, int row, in
 void BringTo(FrameWriter& w, int row, int column, bool forGlyph) {
   TerminalState& s = w.state;
   bool wraps = false;
-  const std::string bytes = BringBytes(w, s, row, column, forGlyph, &wraps);
-  if (w.view.shown.tabStopsSet && s.row == row && Known(s) && !WaitingToWrap(w.view, s) &&
-      column > s.column && (column - 1) % kTabWidth == 0 && !bytes.empty() && bytes[0] == '\x1b') {
-    ++s.tabbableMoves;
-  }
-  Emit(w, bytes);
+  w.out += BringBytes(w, s, row, column, forGlyph, &wraps);
   if (wraps) {
     // The glyph to come goes to row, column by itself.
     s.column = w.view.extent.terminalColumns + 1;
@@ -235,7 +182,7 @@ CursorWay CursorWayCost(const FrameWriter& w) {
   TerminalState printing = s;
   printing.attribute = kPrintAttribute;
   way.move += BringBytes(w, printing, w.cursorStop.row, w.cursorStop.column, false).size();
-  if (s.savePoint != kNowhere && !s.saveBlocked && Takes(w.view.shown, plan::kRestoreCursor)) {
+  if (s.savePoint != kNowhere && Takes(w.view.shown, plan::kRestoreCursor)) {
     way.restore = vt::kSaveCursor.size() + vt::kRestoreCursor.size() +
                   AttributeCost(w.view, s.savedAttribute, kPrintAttribute);
   }

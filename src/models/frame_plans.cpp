@@ -35,14 +35,14 @@ void ScrollUp(FrameWriter& w, int top, int bottom, int count) {
   if (!wholeScreen) {
     std::string region;
     vt::AppendScrollRegion(region, top, bottom);
-    Emit(w, region);
+    w.out += region;
     s.row = 1;
     s.column = 1;
   }
   BringTo(w, bottom, 1, false);
-  Emit(w, std::string(static_cast<std::size_t>(count), '\n'));
+  w.out.append(static_cast<std::size_t>(count), '\n');
   if (!wholeScreen) {
-    Emit(w, vt::kResetScrollRegion);
+    w.out += vt::kResetScrollRegion;
     s.row = 1;
     s.column = 1;
   }
@@ -89,13 +89,13 @@ void PlaceCursor(FrameWriter& w, CursorRecord& record) {
   const std::size_t before = w.out.size();
   if (wanted == CursorShape::Hidden) {
     SetAttribute(w, kPrintAttribute);
-    if (!record.known || record.cursor != CursorShape::Hidden) Emit(w, vt::kHideCursor);
+    if (!record.known || record.cursor != CursorShape::Hidden) w.out += vt::kHideCursor;
   } else {
     const CursorWay way = CursorWayCost(w);
     TerminalState& s = w.state;
     if (way.restore < way.move) {
       w.out.insert(s.savePoint, vt::kSaveCursor);
-      Emit(w, vt::kRestoreCursor);
+      w.out += vt::kRestoreCursor;
       s.row = w.cursorStop.row;
       s.column = w.cursorStop.column;
       s.attribute = s.savedAttribute;
@@ -106,10 +106,10 @@ void PlaceCursor(FrameWriter& w, CursorRecord& record) {
       if (!AtCursorStop(w, s)) BringTo(w, w.cursorStop.row, w.cursorStop.column, false);
     }
     if (record.style != wanted) {
-      Emit(w, vt::CursorShapeBytes(w.view.shown.terminal.dialect, wanted));
+      w.out += vt::CursorShapeBytes(w.view.shown.terminal.dialect, wanted);
       record.style = wanted;
     }
-    if (!record.known || record.cursor == CursorShape::Hidden) Emit(w, vt::kShowCursor);
+    if (!record.known || record.cursor == CursorShape::Hidden) w.out += vt::kShowCursor;
   }
   record.cursor = wanted;
   record.known = true;
@@ -178,7 +178,7 @@ void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& 
   } else if (plan.kind == PlanKind::EraseFirst) {
     SetAttribute(w, kClearAttribute);
     const std::size_t erase = w.out.size();
-    Emit(w, vt::kEraseScreen);
+    w.out += vt::kEraseScreen;
     ForgetWaitAfterSequences(w, erase);
     for (int row = 1; row <= rows; ++row)
       w.source[static_cast<std::size_t>(row)] = kBlankRow.data();
@@ -218,7 +218,7 @@ void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& 
     if (row == erase.row) {
       BringTo(w, erase.row, erase.column, false);
       SetAttribute(w, kClearAttribute);
-      Emit(w, vt::kEraseBelow);
+      w.out += vt::kEraseBelow;
     }
   }
   PlaceCursor(w, result.cursor);
@@ -328,16 +328,6 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
   using namespace frame;
   bool everyRow = !shown.valid;
   if (!shown.valid) PaintTakeOver(screen, shown, out);
-  // The key line's cells are eight columns wide, and tabs cross them for a byte each; the run
-  // sets the tab stops they count on when it first shows the key line, and leaves the
-  // terminal's own alone until then. CR brings the cursor to column 1 of its row, from where
-  // the stops are set.
-  if (screen.keyLineOn && !shown.tabStopsSet && Takes(shown, plan::kTabs)) {
-    out += '\r';
-    AppendTabStops(ExtentOf(screen, shown).terminalColumns, out);
-    shown.tabStopsSet = true;
-    if (shown.cursorRow > 0) shown.cursorColumn = 1;
-  }
   const Extent extent = ExtentOf(screen, shown);
   const int viewTop = ViewTopFor(screen, shown);
   FrameInput in{{screen, shown, extent, viewTop}, CursorStopFor(screen, extent, viewTop), {}, 0};

@@ -1,6 +1,6 @@
 // A changed row brought up to date: the plain diff of its cells with a blank tail erased (EL,
-// ECH or blanks), ICH or DCH first where the row is the shown one shifted, and the row started
-// again from a CR where tabs can make its moves; the shortest kept, counting the way on.
+// ECH or blanks), ICH or DCH first where the row is the shown one shifted; the shortest kept,
+// counting the way on.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@ constexpr int kMaxShift = 8;
 void PutGlyph(FrameWriter& w, int row, int column, ScreenCell cell) {
   SetAttribute(w, cell.attribute);
   char bytes[4];
-  Emit(w, {bytes, GlyphBytes(cell.character, w.view.shown.utf8, bytes)});
+  w.out.append(bytes, GlyphBytes(cell.character, w.view.shown.utf8, bytes));
   if (row == w.drawing) w.row[static_cast<std::size_t>(column - 1)] = cell;
   w.state.row = row;
   w.state.column = column + 1;
@@ -48,7 +48,7 @@ void EraseTail(FrameWriter& w, int row, int first, int last) {
     }
     return;
   }
-  Emit(w, erase);
+  w.out += erase;
   std::fill(w.row.begin() + first - 1, w.row.begin() + erasedTo, kBlank);
 }
 
@@ -101,7 +101,7 @@ bool ShiftMatches(const FrameWriter& w, int row, int column, int count, bool ins
 void ShiftRow(FrameWriter& w, int row, int column, int count, bool insert) {
   BringTo(w, row, column, false);
   SetAttribute(w, kClearAttribute);
-  Emit(w, SequenceBytes(insert ? vt::AppendInsertCharacters : vt::AppendDeleteCharacters, count));
+  w.out += SequenceBytes(insert ? vt::AppendInsertCharacters : vt::AppendDeleteCharacters, count);
   const auto at = w.row.begin() + column - 1;
   const auto end = w.row.begin() + w.view.extent.columns;
   const ScreenCell vacated = ErasedCell(w.view.shown);
@@ -112,16 +112,6 @@ void ShiftRow(FrameWriter& w, int row, int column, int count, bool insert) {
     std::copy(at + count, end, at);
     std::fill(end - count, end, vacated);
   }
-}
-
-// The row drawn from a CR: after it the tty's count agrees with the terminal, so tabs may go.
-void StartRowInStep(FrameWriter& w, int row) {
-  TerminalState& s = w.state;
-  Emit(w, MoveBytes(w.view, s, row, 1));
-  if (s.ttyColumn != 0) Emit(w, "\r");
-  s.row = row;
-  s.column = 1;
-  NoteStop(w);
 }
 
 }  // namespace
@@ -183,17 +173,7 @@ void DrawRow(FrameWriter& w, int row, int firstChange, Stop next, int last) {
       }
     }
   }
-  int tabbable = 0;
-  consider([&] {
-    DiffRow(w, row, last);
-    tabbable = w.state.tabbableMoves - start.tabbableMoves;
-  });
-  if (tabbable > 0) {
-    consider([&] {
-      StartRowInStep(w, row);
-      DiffRow(w, row, last);
-    });
-  }
+  consider([&] { DiffRow(w, row, last); });
   w.out += bestBytes;
   w.state = bestState;
   w.budget = budget;

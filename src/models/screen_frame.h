@@ -29,10 +29,8 @@ inline constexpr std::uint32_t kRestoreCursor = 1u << 5;  // DECSC at the cursor
 inline constexpr std::uint32_t kEraseTail = 1u << 6;      // a row's blank tail by EL or ECH
 inline constexpr std::uint32_t kShiftOne = 1u << 7;       // ICH or DCH of one cell
 inline constexpr std::uint32_t kShiftMore = 1u << 8;      // of 2 to 8 cells
-// HT over blanks, on tab stops the run sets, rows started again from a CR for them.
-inline constexpr std::uint32_t kTabs = 1u << 9;
-inline constexpr std::uint32_t kRewrite = 1u << 10;  // cells written again for a move
-inline constexpr std::uint32_t kEvery = (1u << 11) - 1;
+inline constexpr std::uint32_t kRewrite = 1u << 9;        // cells written again for a move
+inline constexpr std::uint32_t kEvery = (1u << 10) - 1;
 }  // namespace plan
 
 // What the terminal shows, as far as the frames so far have told it. A record belongs to one
@@ -68,7 +66,6 @@ struct ShownScreen {
   CursorShape style = CursorShape::Hidden;
   std::uint32_t scrollCount = 0;       // the screen's scroll count when last drawn
   std::uint64_t drawnStamp = 0;        // the screen's cell stamp when last drawn
-  bool tabStopsSet = false;            // the run has put a tab stop on every eighth column
   std::uint32_t plans = plan::kEvery;  // the ways of saving bytes a frame may take
 };
 
@@ -76,9 +73,7 @@ struct ShownScreen {
 // to light grey on black and the whole visible area blanked, so nothing of earlier output stays
 // beside the grid; autowrap on. Records a blank screen (one in the terminal's own colours, to
 // be painted, where an erase does not fill with the pen's). The terminal's tab stops are left
-// alone until the key line is first shown: then a tab stop goes on every eighth column (9, 17,
-// ...) across the terminal's width and on no other, which is what terminals start with, and
-// stays after the run.
+// alone.
 void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, platform::ScreenSize size,
                       bool utf8, std::string& out);
 

@@ -83,29 +83,22 @@ TEST(FrameHandover, InvalidatedShownRedrawsEverything) {
   }
 }
 
-// The key line's numbers stand eight columns apart, crossed by tabs. The run sets the tab stops
-// they count on (every eighth column, no other) the first time it shows the key line, and
-// leaves the terminal's own alone until then; every later time costs the numbers, the tabs and
-// the moves alone.
-TEST(FrameHandover, KeyLineTabStops) {
+// The key line's numbers stand eight columns apart and are drawn with moves: the terminal's
+// own tab stops (the earlier output's, every fifth column) are never touched, and showing the
+// key line again costs what it did the first time.
+TEST(FrameHandover, TheKeyLineLeavesTheTerminalsTabStopsAlone) {
   for (const Tty tty : {Tty{}, kReturnsKnown, Tty{false, false, true}}) {
     SCOPED_TRACE(tty.tabsExpanded ? "tabs expanded" : tty.known ? "LF returns" : "plain");
     EditRig edit(tty);
     edit.Keys(LineKeys(5));
-    EXPECT_EQ(edit.rig.vt.tabStops[9], false) << "the earlier output's stops are still there";
-    EXPECT_EQ(edit.rig.vt.tabStops[11], true);
-    edit.Keys({Typed(0x14)});
+    const std::vector<bool> stops = edit.rig.vt.tabStops;
+    const std::string first = edit.Keys({Typed(0x14)});
     ExpectShowsGrid(edit.rig);
-    for (int column = 2; column <= kWideColumns; ++column) {
-      EXPECT_EQ(edit.rig.vt.tabStops[static_cast<std::size_t>(column)], column % 8 == 1)
-          << "tab stop at column " << column;
-    }
+    EXPECT_EQ(first.find('\t'), std::string::npos);
     EXPECT_LE(edit.Keys({Typed(0x14)}).size(), 12u);  // off
+    EXPECT_EQ(edit.Keys({Typed(0x14)}), first);
     ExpectShowsGrid(edit.rig);
-    const std::string on = edit.Keys({Typed(0x14)});
-    EXPECT_LE(on.size(), 32u) << ::testing::PrintToString(on);
-    EXPECT_NE(on.find('\t'), std::string::npos);
-    ExpectShowsGrid(edit.rig);
+    EXPECT_EQ(edit.rig.vt.tabStops, stops);
   }
 }
 
