@@ -648,7 +648,6 @@ constexpr Measured kMeasured[] = {
     {"erase-first", plan::kEraseFirst, 0},
     {"erase-below", plan::kEraseBelow, 0},
     {"erase-below-from-first-shown", plan::kEraseBelowShown, plan::kEraseBelow},
-    {"erase-below-above-last-row", plan::kEraseBelowAboveLastRow, plan::kEraseBelow},
     {"cursor-restored", plan::kRestoreCursor, 0},
     {"row-tail-erased", plan::kEraseTail, 0},
     {"shift-1", plan::kShiftOne, 0},

@@ -237,10 +237,10 @@ int LastGlyph(const FrameView& v, int row) {
   return 0;
 }
 
-// The first cell from which the grid, up to terminal row `lastRow`, is all blank; row
-// lastRow + 1 when its last cell is not.
-Stop BlankTailStart(const FrameView& v, int lastRow) {
-  for (int row = lastRow; row >= 1; --row) {
+// The first cell from which the grid in view is all blank; the row after the last when its last
+// cell is not.
+Stop BlankTailStart(const FrameView& v) {
+  for (int row = v.extent.rows; row >= 1; --row) {
     const int last = LastGlyph(v, row);
     if (last == 0) continue;
     if (last == v.extent.columns) return {row + 1, 1};
@@ -267,13 +267,12 @@ int RowsToErase(const FrameInput& in) {
   return count;
 }
 
-// The first cell from `from` on, up to terminal row `lastRow`, where the terminal shows other
-// than a blank, and how many rows have such cells; row 0 when there is none. Only changed rows
-// can: the others show the grid.
-Stop FirstShownFrom(const FrameInput& in, Stop from, int lastRow, int& rowsShown) {
+// The first cell from `from` on where the terminal shows other than a blank, and how many rows
+// have such cells; row 0 when there is none. Only changed rows can: the others show the grid.
+Stop FirstShownFrom(const FrameInput& in, Stop from, int& rowsShown) {
   Stop first;
   rowsShown = 0;
-  for (int row = from.row; row <= lastRow; ++row) {
+  for (int row = from.row; row <= in.view.extent.rows; ++row) {
     if (!in.changed[static_cast<std::size_t>(row)]) continue;
     const ScreenCell* shown = RecordedRow(in.view.shown, row);
     for (int c = row == from.row ? from.column : 1; c <= in.view.extent.columns; ++c) {
@@ -287,27 +286,21 @@ Stop FirstShownFrom(const FrameInput& in, Stop from, int lastRow, int& rowsShown
 }
 
 // The cells ESC[J could go out from: where the grid's blank tail starts, or where the first
-// thing to erase in it is; both for the whole grid and for the grid above its last row, when
-// that row (the key line) is drawn again after the erase. Only where there is something to
-// erase on more than one row: on one, EL does as well.
-int EraseBelowPoints(const FrameInput& in, std::array<Stop, 4>& points) {
-  int count = 0;
-  const int rows = in.view.extent.rows;
-  for (const int lastRow : {rows, rows - 1}) {
-    if (lastRow < rows && !Takes(in.view.shown, plan::kEraseBelowAboveLastRow)) continue;
-    if (lastRow < 1 || (lastRow < rows && LastGlyph(in.view, rows) == 0)) continue;
-    const Stop tail = BlankTailStart(in.view, lastRow);
-    if (tail.row > lastRow) continue;
-    int rowsShown = 0;
-    const Stop shown = FirstShownFrom(in, tail, lastRow, rowsShown);
-    if (rowsShown < 2) continue;
-    points[static_cast<std::size_t>(count++)] = tail;
-    if ((shown.row != tail.row || shown.column != tail.column) &&
-        Takes(in.view.shown, plan::kEraseBelowShown)) {
-      points[static_cast<std::size_t>(count++)] = shown;
-    }
+// thing to erase in it is. Only where there is something to erase on more than one row: on
+// one, EL does as well.
+int EraseBelowPoints(const FrameInput& in, std::array<Stop, 2>& points) {
+  const Stop tail = BlankTailStart(in.view);
+  if (tail.row > in.view.extent.rows) return 0;
+  int rowsShown = 0;
+  const Stop shown = FirstShownFrom(in, tail, rowsShown);
+  if (rowsShown < 2) return 0;
+  points[0] = tail;
+  if ((shown.row == tail.row && shown.column == tail.column) ||
+      !Takes(in.view.shown, plan::kEraseBelowShown)) {
+    return 1;
   }
-  return count;
+  points[1] = shown;
+  return 2;
 }
 
 // The fewest bytes ESC[2J and a redraw can take: the erase and one per glyph to draw.
@@ -355,7 +348,7 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
       consider({PlanKind::EraseFirst, {}});
     }
     if (Takes(shown, plan::kEraseBelow) && in.changedRows >= 2 && RowsToErase(in) >= 2) {
-      std::array<Stop, 4> points;
+      std::array<Stop, 2> points;
       const int count = EraseBelowPoints(in, points);
       for (int i = 0; i < count; ++i)
         consider({PlanKind::EraseBelow, points[static_cast<std::size_t>(i)]});

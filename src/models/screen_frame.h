@@ -24,13 +24,12 @@ inline constexpr std::uint32_t kReplayScrolls = 1u << 0;    // the window's scro
 inline constexpr std::uint32_t kEraseFirst = 1u << 1;       // ESC[2J, then every glyph
 inline constexpr std::uint32_t kEraseBelow = 1u << 2;       // ESC[J from the grid's blank tail
 inline constexpr std::uint32_t kEraseBelowShown = 1u << 3;  // ... or from the first cell shown
-inline constexpr std::uint32_t kEraseBelowAboveLastRow = 1u << 4;  // ... above the last row
-inline constexpr std::uint32_t kRestoreCursor = 1u << 5;  // DECSC at the cursor's place, DECRC
-inline constexpr std::uint32_t kEraseTail = 1u << 6;      // a row's blank tail by EL or ECH
-inline constexpr std::uint32_t kShiftOne = 1u << 7;       // ICH or DCH of one cell
-inline constexpr std::uint32_t kShiftMore = 1u << 8;      // of 2 to 8 cells
-inline constexpr std::uint32_t kRewrite = 1u << 9;        // cells written again for a move
-inline constexpr std::uint32_t kEvery = (1u << 10) - 1;
+inline constexpr std::uint32_t kRestoreCursor = 1u << 4;    // DECSC at the cursor's place, DECRC
+inline constexpr std::uint32_t kEraseTail = 1u << 5;        // a row's blank tail by EL or ECH
+inline constexpr std::uint32_t kShiftOne = 1u << 6;         // ICH or DCH of one cell
+inline constexpr std::uint32_t kShiftMore = 1u << 7;        // of 2 to 8 cells
+inline constexpr std::uint32_t kRewrite = 1u << 8;          // cells written again for a move
+inline constexpr std::uint32_t kEvery = (1u << 9) - 1;
 }  // namespace plan
 
 // What the terminal shows, as far as the frames so far have told it. A record belongs to one
