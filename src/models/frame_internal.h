@@ -70,6 +70,13 @@ inline bool Takes(const ShownScreen& shown, std::uint32_t plan) {
   return (shown.plans & plan) != 0;
 }
 
+// Frames save the cursor (DECSC) only where the take-over saved none: some terminals (libvterm,
+// inside vim and neovim) keep one slot for DECSC and for the alternate screen's own save, which
+// the hand-back needs to put the last words where the shell's cursor was.
+inline bool FramesSaveCursor(const ShownScreen& shown) {
+  return Takes(shown, plan::kRestoreCursor) && shown.terminal.enterAlternateScreen.empty();
+}
+
 // The bytes whose glyph is a blank (00h beside 20h); in frame_motion.cpp.
 extern const std::array<bool, 256> kShowsBlank;
 

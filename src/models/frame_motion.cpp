@@ -182,7 +182,7 @@ CursorWay CursorWayCost(const FrameWriter& w) {
   TerminalState printing = s;
   printing.attribute = kPrintAttribute;
   way.move += BringBytes(w, printing, w.cursorStop.row, w.cursorStop.column, false).size();
-  if (s.savePoint != kNowhere && Takes(w.view.shown, plan::kRestoreCursor)) {
+  if (s.savePoint != kNowhere && FramesSaveCursor(w.view.shown)) {
     way.restore = vt::kSaveCursor.size() + vt::kRestoreCursor.size() +
                   AttributeCost(w.view, s.savedAttribute, kPrintAttribute);
   }

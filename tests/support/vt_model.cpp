@@ -176,12 +176,12 @@ bool AlternateScreen(VtModel& vt, bool set) {
   vt.onAlternateScreen = set;
   if (set) {
     vt.saved = {vt.cursorRow, vt.cursorColumn, vt.pendingWrap, vt.pen};
-    std::swap(vt.saved, vt.otherScreenSaved);
+    if (!vt.sharedSaveSlot) std::swap(vt.saved, vt.otherScreenSaved);
     vt.mainCells = vt.cells;
     for (int row = 1; row <= vt.rows; ++row)
       EraseCells(vt, row, 1, vt.columns);
   } else {
-    std::swap(vt.saved, vt.otherScreenSaved);
+    if (!vt.sharedSaveSlot) std::swap(vt.saved, vt.otherScreenSaved);
     vt.cells = vt.mainCells;
     vt.cursorRow = vt.saved.row;
     vt.cursorColumn = vt.saved.column;

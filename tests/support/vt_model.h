@@ -73,9 +73,12 @@ struct VtModel {
   };
   // ESC 7; ESC 8 without one goes home with the default colours. Each screen has its own, as
   // in xterm and tmux: DECSET 1049 saves the main screen's, which DECSC on the alternate one
-  // leaves alone.
+  // leaves alone. With sharedSaveSlot, as in libvterm (the terminal inside vim and neovim),
+  // there is one slot: DECSC on the alternate screen overwrites what DECSET 1049 saved, and
+  // leaving it puts that back.
   Saved saved;
   Saved otherScreenSaved;
+  bool sharedSaveSlot = false;
   int scrollTop = 1;
   int scrollBottom = 25;
   bool cursorVisible = true;

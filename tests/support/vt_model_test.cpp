@@ -227,6 +227,20 @@ TEST(VtModelTest, TheAlternateScreenKeptIgnoredOrAbsent) {
   }
 }
 
+// DECSC on the alternate screen, then the alternate screen left: with a slot per screen the
+// main screen's cursor comes back; with one slot for both, the DECSC's.
+TEST(VtModelTest, DecscOnTheAlternateScreenWithOneSaveSlot) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "one slot" : "a slot per screen");
+    VtModel vt = MakeVtModel(3, 8);
+    vt.sharedSaveSlot = shared;
+    Feed(vt, "$ ls\x1b[?1049h\x1b[3;6H\0337\x1b[H\x1b[?1049l");
+    EXPECT_EQ(vt.cursorRow, shared ? 3 : 1);
+    EXPECT_EQ(vt.cursorColumn, shared ? 6 : 5);
+    EXPECT_TRUE(vt.unknown.empty());
+  }
+}
+
 // A resize keeps what still fits, on both screens; what comes in is blank, new columns have
 // their tab stops, and the scroll region and the cursor are within the new size.
 TEST(VtModelTest, AResizeKeepsWhatFits) {
