@@ -85,11 +85,9 @@ void AppendLastWords(const TextScreen& screen, const ShownScreen& shown, std::st
   using namespace frame;
   // Made ready with every frame for a signal handler: a blank row is told by one comparison.
   static_assert(sizeof(ScreenCell) == 2, "cells compare as bytes");
-  const int columns = GridColumns(screen);
-  const int rows = screen.keyLineOn ? GridRows(screen) - 1 : GridRows(screen);
-  const auto rowCells = [&](int row) {
-    return &screen.cells[static_cast<std::size_t>((row - 1) * screen.geometry.columns)];
-  };
+  const int columns = screen.geometry.columns;
+  const int rows = screen.keyLineOn ? screen.geometry.rows - 1 : screen.geometry.rows;
+  const auto rowCells = [&](int row) { return &CellAt(screen, row, 1); };
   // Each row's length without its trailing blanks.
   std::array<int, kMaxScreenRows + 1> length{};
   int first = 0;

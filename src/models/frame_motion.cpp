@@ -53,9 +53,9 @@ std::string Horizontal(int from, int to) {
 
 }  // namespace
 
-void NoteStop(FrameWriter& w) {
+void NoteSavePoint(FrameWriter& w) {
   TerminalState& s = w.state;
-  if (w.cursorStop.row == 0 || s.row != w.cursorStop.row || s.column != w.cursorStop.column) {
+  if (w.cursorPlace.row == 0 || s.row != w.cursorPlace.row || s.column != w.cursorPlace.column) {
     return;
   }
   s.savePoint = w.out.size();
@@ -95,7 +95,7 @@ void ForgetWaitAfterSequences(FrameWriter& w, std::size_t from) {
 // tty is known to add it. A cursor waiting to wrap moves only by CR or CUP, which end the wait
 // alike on every terminal.
 std::string MoveBytes(const FrameView& v, const TerminalState& s, int row, int column) {
-  if (!Known(s)) return CursorPositionBytes(row, column);
+  if (!PlaceKnown(s)) return CursorPositionBytes(row, column);
   const bool waiting = WaitingToWrap(v, s);
   if (!waiting && s.row == row && s.column == column) return {};
   const bool lineFeedReturns = v.shown.lineFeedReturns;
@@ -123,8 +123,8 @@ std::string MoveBytes(const FrameView& v, const TerminalState& s, int row, int c
 // Writing again the cells on the way goes up to the column on the same row, or to the end of
 // the row above, after which a glyph to come goes to column 1 by itself (autowrap, within the
 // terminal).
-std::string BringBytes(const FrameWriter& w, const TerminalState& s, int row, int column,
-                       bool forGlyph, bool* wraps) {
+std::string BytesToReach(const FrameWriter& w, const TerminalState& s, int row, int column,
+                         bool forGlyph, bool* wraps) {
   const Extent& extent = w.view.extent;
   const bool wrapsThere = forGlyph && column == 1 && row == s.row + 1 &&
                           row <= extent.terminalRows && extent.columns == extent.terminalColumns;
@@ -132,7 +132,8 @@ std::string BringBytes(const FrameWriter& w, const TerminalState& s, int row, in
   if (wraps != nullptr) *wraps = waiting && wrapsThere;
   if (waiting && wrapsThere) return {};
   std::string move = MoveBytes(w.view, s, row, column);
-  if (move.empty() || !Known(s) || waiting || !Takes(w.view.shown, plan::kRewrite)) return move;
+  if (move.empty() || !PlaceKnown(s) || waiting || !Takes(w.view.shown, plan::kRewrite))
+    return move;
   int last = 0;
   if (s.row == row && s.column < column) {
     last = column - 1;
@@ -152,10 +153,10 @@ std::string BringBytes(const FrameWriter& w, const TerminalState& s, int row, in
   return rewrite;
 }
 
-void BringTo(FrameWriter& w, int row, int column, bool forGlyph) {
+void Reach(FrameWriter& w, int row, int column, bool forGlyph) {
   TerminalState& s = w.state;
   bool wraps = false;
-  w.out += BringBytes(w, s, row, column, forGlyph, &wraps);
+  w.out += BytesToReach(w, s, row, column, forGlyph, &wraps);
   if (wraps) {
     // The glyph to come goes to row, column by itself.
     s.column = w.view.extent.terminalColumns + 1;
@@ -163,39 +164,39 @@ void BringTo(FrameWriter& w, int row, int column, bool forGlyph) {
   }
   s.row = row;
   s.column = column;
-  NoteStop(w);
+  NoteSavePoint(w);
 }
 
-bool AtCursorStop(const FrameWriter& w, const TerminalState& s) {
-  const Stop stop = w.cursorStop;
+bool AtCursorPlace(const FrameWriter& w, const TerminalState& s) {
+  const CellPosition stop = w.cursorPlace;
   if (s.row != stop.row) return false;
   // A cursor waiting to wrap shows on the last column.
   return s.column == stop.column ||
          (WaitingToWrap(w.view, s) && stop.column == w.view.extent.terminalColumns);
 }
 
-CursorWay CursorWayCost(const FrameWriter& w) {
+CursorPlaceCost CostToCursorPlace(const FrameWriter& w) {
   const TerminalState& s = w.state;
-  CursorWay way;
-  way.move = AttributeCost(w.view, s.attribute, kPrintAttribute);
-  if (AtCursorStop(w, s)) return way;
+  CursorPlaceCost way;
+  way.byMove = AttributeCost(w.view, s.attribute, kPrintAttribute);
+  if (AtCursorPlace(w, s)) return way;
   TerminalState printing = s;
   printing.attribute = kPrintAttribute;
-  way.move += BringBytes(w, printing, w.cursorStop.row, w.cursorStop.column, false).size();
+  way.byMove += BytesToReach(w, printing, w.cursorPlace.row, w.cursorPlace.column, false).size();
   if (s.savePoint != kNowhere && FramesSaveCursor(w.view.shown)) {
-    way.restore = vt::kSaveCursor.size() + vt::kRestoreCursor.size() +
-                  AttributeCost(w.view, s.savedAttribute, kPrintAttribute);
+    way.byRestore = vt::kSaveCursor.size() + vt::kRestoreCursor.size() +
+                    AttributeCost(w.view, s.savedAttribute, kPrintAttribute);
   }
   return way;
 }
 
-std::size_t WayOnCost(const FrameWriter& w, Stop next) {
+std::size_t MoveCost(const FrameWriter& w, CellPosition next) {
   if (next.row == 0) return 0;
-  if (next.cursor) {
-    const CursorWay way = CursorWayCost(w);
-    return std::min(way.move, way.restore);
+  if (next.cursorPlace) {
+    const CursorPlaceCost way = CostToCursorPlace(w);
+    return std::min(way.byMove, way.byRestore);
   }
-  return BringBytes(w, w.state, next.row, next.column, false).size();
+  return BytesToReach(w, w.state, next.row, next.column, false).size();
 }
 
 }  // namespace lexdrill::frame

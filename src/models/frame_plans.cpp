@@ -39,26 +39,26 @@ void ScrollUp(FrameWriter& w, int top, int bottom, int count) {
     s.row = 1;
     s.column = 1;
   }
-  BringTo(w, bottom, 1, false);
+  Reach(w, bottom, 1, false);
   w.out.append(static_cast<std::size_t>(count), '\n');
   if (!wholeScreen) {
     w.out += vt::kResetScrollRegion;
     s.row = 1;
     s.column = 1;
   }
-  NoteStop(w);
+  NoteSavePoint(w);
   const ScreenCell* scrolledIn = besideGrid ? kUnpaintedRow.data() : ErasedRow(w.view.shown);
   for (int row = top; row <= bottom; ++row) {
     const auto at = static_cast<std::size_t>(row);
-    w.source[at] =
-        row + count <= bottom ? w.source[at + static_cast<std::size_t>(count)] : scrolledIn;
+    w.shownBefore[at] =
+        row + count <= bottom ? w.shownBefore[at + static_cast<std::size_t>(count)] : scrolledIn;
   }
 }
 
 // The grid row shown on the terminal's first row: unchanged while the logical cursor's row
 // stays in view, else moved only as far as it takes.
 int ViewTopFor(const TextScreen& screen, const ShownScreen& shown) {
-  const int rows = GridRows(screen);
+  const int rows = screen.geometry.rows;
   if (shown.size.rows >= rows) return 1;
   const int cursorRow = std::clamp(screen.cursorRow, 1, rows);
   int top = std::clamp(shown.viewTop, 1, rows - shown.size.rows + 1);
@@ -69,10 +69,10 @@ int ViewTopFor(const TextScreen& screen, const ShownScreen& shown) {
 
 // Where the terminal's cursor is to be shown; row 0 when it is hidden. A cursor in PendingWrap
 // stands on the last column of its row.
-Stop CursorStopFor(const TextScreen& screen, const Extent& extent, int viewTop) {
+CellPosition CursorStopFor(const TextScreen& screen, const Extent& extent, int viewTop) {
   if (screen.hardwareCursor == CursorShape::Hidden) return {};
-  const int row = std::clamp(screen.cursorRow, 1, GridRows(screen)) - viewTop + 1;
-  const int column = std::clamp(screen.cursorColumn, 1, GridColumns(screen));
+  const int row = std::clamp(screen.cursorRow, 1, screen.geometry.rows) - viewTop + 1;
+  const int column = std::clamp(screen.cursorColumn, 1, screen.geometry.columns);
   return {std::clamp(row, 1, extent.terminalRows), std::min(column, extent.terminalColumns), true};
 }
 
@@ -91,19 +91,19 @@ void PlaceCursor(FrameWriter& w, CursorRecord& record) {
     SetAttribute(w, kPrintAttribute);
     if (!record.known || record.cursor != CursorShape::Hidden) w.out += vt::kHideCursor;
   } else {
-    const CursorWay way = CursorWayCost(w);
+    const CursorPlaceCost way = CostToCursorPlace(w);
     TerminalState& s = w.state;
-    if (way.restore < way.move) {
+    if (way.byRestore < way.byMove) {
       w.out.insert(s.savePoint, vt::kSaveCursor);
       w.out += vt::kRestoreCursor;
-      s.row = w.cursorStop.row;
-      s.column = w.cursorStop.column;
+      s.row = w.cursorPlace.row;
+      s.column = w.cursorPlace.column;
       s.attribute = s.savedAttribute;
       SetAttribute(w, kPrintAttribute);
     } else {
       // Rewriting unchanged cells is often shorter than the move: a typed blank costs one byte.
       SetAttribute(w, kPrintAttribute);
-      if (!AtCursorStop(w, s)) BringTo(w, w.cursorStop.row, w.cursorStop.column, false);
+      if (!AtCursorPlace(w, s)) Reach(w, w.cursorPlace.row, w.cursorPlace.column, false);
     }
     if (record.style != wanted) {
       w.out += vt::CursorShapeBytes(w.view.shown.terminal.dialect, wanted);
@@ -119,7 +119,7 @@ void PlaceCursor(FrameWriter& w, CursorRecord& record) {
 // What is the same for every plan of a frame.
 struct FrameInput {
   FrameView view;
-  Stop cursorStop;
+  CellPosition cursorPlace;
   // The terminal rows whose grid rows changed since the last frame (all of them when the
   // record was forgotten or the view moved).
   std::array<bool, kMaxScreenRows + 1> changed{};
@@ -130,7 +130,7 @@ enum class PlanKind : std::uint8_t { Diff, ReplayScrolls, EraseFirst, EraseBelow
 
 struct Plan {
   PlanKind kind = PlanKind::Diff;
-  Stop erase;  // EraseBelow: the cell ESC[J goes out from
+  CellPosition erase;  // EraseBelow: the cell ESC[J goes out from
 };
 
 struct PlanResult {
@@ -142,9 +142,9 @@ struct PlanResult {
 // The first column up to `last` where the grid row differs from what the terminal shows
 // before it is drawn; 0 when it does not.
 int FirstChange(const FrameWriter& w, int row, int last) {
-  const ScreenCell* shown = w.source[static_cast<std::size_t>(row)];
+  const ScreenCell* shown = w.shownBefore[static_cast<std::size_t>(row)];
   for (int c = 1; c <= last; ++c) {
-    if (Wanted(w.view, row, c) != shown[c - 1]) return c;
+    if (GridCell(w.view, row, c) != shown[c - 1]) return c;
   }
   return 0;
 }
@@ -155,14 +155,14 @@ void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& 
   const TextScreen& screen = in.view.screen;
   const ShownScreen& shown = in.view.shown;
   const int viewTop = in.view.viewTop;
-  FrameWriter w{in.view, in.cursorStop, result.bytes, {}, {}, 0, {}, budget};
+  FrameWriter w{in.view, in.cursorPlace, result.bytes, {}, {}, 0, {}, budget};
   w.state.row = shown.cursorRow;
   w.state.column = shown.cursorColumn;
   result.cursor = {shown.cursor, shown.cursorKnown, shown.style};
   const int rows = in.view.extent.rows;
   for (int row = 1; row <= rows; ++row)
-    w.source[static_cast<std::size_t>(row)] = RecordedRow(shown, row);
-  NoteStop(w);
+    w.shownBefore[static_cast<std::size_t>(row)] = RecordedRow(shown, row);
+  NoteSavePoint(w);
 
   int drawnFrom = rows + 1;
   if (plan.kind == PlanKind::ReplayScrolls) {
@@ -181,13 +181,13 @@ void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& 
     w.out += vt::kEraseScreen;
     ForgetWaitAfterSequences(w, erase);
     for (int row = 1; row <= rows; ++row)
-      w.source[static_cast<std::size_t>(row)] = kBlankRow.data();
+      w.shownBefore[static_cast<std::size_t>(row)] = kBlankRow.data();
     drawnFrom = 1;
   }
-  const Stop erase = plan.kind == PlanKind::EraseBelow ? plan.erase : Stop{};
+  const CellPosition erase = plan.kind == PlanKind::EraseBelow ? plan.erase : CellPosition{};
   if (erase.row > 0) {
     for (int row = erase.row + 1; row <= rows; ++row)
-      w.source[static_cast<std::size_t>(row)] = kBlankRow.data();
+      w.shownBefore[static_cast<std::size_t>(row)] = kBlankRow.data();
     drawnFrom = erase.row + 1;
   }
 
@@ -195,8 +195,8 @@ void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& 
   // first change (or the erase), or after the last one the cursor's place.
   std::array<int, kMaxScreenRows + 1> firstChange{};
   std::array<int, kMaxScreenRows + 1> lastColumn{};
-  std::array<Stop, kMaxScreenRows + 1> nextStop{};
-  Stop next = in.cursorStop;
+  std::array<CellPosition, kMaxScreenRows + 1> nextPlace{};
+  CellPosition next = in.cursorPlace;
   for (int row = rows; row >= 1; --row) {
     const auto at = static_cast<std::size_t>(row);
     const bool eraseRow = row == erase.row;
@@ -204,19 +204,19 @@ void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& 
     const bool drawn = in.changed[at] || row >= drawnFrom || eraseRow;
     firstChange[at] = drawn ? FirstChange(w, row, lastColumn[at]) : 0;
     if (eraseRow) {
-      nextStop[at] = erase;
+      nextPlace[at] = erase;
       next = erase;
     } else {
-      nextStop[at] = next;
+      nextPlace[at] = next;
     }
     if (firstChange[at] > 0) next = {row, firstChange[at], false};
   }
   for (int row = 1; row <= rows; ++row) {
     if (w.out.size() >= w.budget) return;
     const auto at = static_cast<std::size_t>(row);
-    if (firstChange[at] > 0) DrawRow(w, row, firstChange[at], nextStop[at], lastColumn[at]);
+    if (firstChange[at] > 0) DrawRow(w, row, firstChange[at], nextPlace[at], lastColumn[at]);
     if (row == erase.row) {
-      BringTo(w, erase.row, erase.column, false);
+      Reach(w, erase.row, erase.column, false);
       SetAttribute(w, kClearAttribute);
       w.out += vt::kEraseBelow;
     }
@@ -227,19 +227,17 @@ void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& 
 
 // The last column of a terminal row where the grid is not blank; 0 when it is all blank.
 int LastGlyph(const FrameView& v, int row) {
-  const int gridRow = v.viewTop + row - 1;
-  const ScreenCell* grid =
-      &v.screen.cells[static_cast<std::size_t>((gridRow - 1) * v.screen.geometry.columns)];
+  const ScreenCell* grid = &CellAt(v.screen, v.viewTop + row - 1, 1);
   if (std::equal(grid, grid + v.extent.columns, kBlankRow.begin())) return 0;
   for (int c = v.extent.columns; c >= 1; --c) {
-    if (ShownForm(grid[c - 1]) != kBlank) return c;
+    if (RecordedForm(grid[c - 1]) != kBlank) return c;
   }
   return 0;
 }
 
 // The first cell from which the grid in view is all blank; the row after the last when its last
 // cell is not.
-Stop BlankTailStart(const FrameView& v) {
+CellPosition BlankTailStart(const FrameView& v) {
   for (int row = v.extent.rows; row >= 1; --row) {
     const int last = LastGlyph(v, row);
     if (last == 0) continue;
@@ -269,8 +267,8 @@ int RowsToErase(const FrameInput& in) {
 
 // The first cell from `from` on where the terminal shows other than a blank, and how many rows
 // have such cells; row 0 when there is none. Only changed rows can: the others show the grid.
-Stop FirstShownFrom(const FrameInput& in, Stop from, int& rowsShown) {
-  Stop first;
+CellPosition FirstShownFrom(const FrameInput& in, CellPosition from, int& rowsShown) {
+  CellPosition first;
   rowsShown = 0;
   for (int row = from.row; row <= in.view.extent.rows; ++row) {
     if (!in.changed[static_cast<std::size_t>(row)]) continue;
@@ -288,11 +286,11 @@ Stop FirstShownFrom(const FrameInput& in, Stop from, int& rowsShown) {
 // The cells ESC[J could go out from: where the grid's blank tail starts, or where the first
 // thing to erase in it is. Only where there is something to erase on more than one row: on
 // one, EL does as well.
-int EraseBelowPoints(const FrameInput& in, std::array<Stop, 2>& points) {
-  const Stop tail = BlankTailStart(in.view);
+int EraseBelowPoints(const FrameInput& in, std::array<CellPosition, 2>& points) {
+  const CellPosition tail = BlankTailStart(in.view);
   if (tail.row > in.view.extent.rows) return 0;
   int rowsShown = 0;
-  const Stop shown = FirstShownFrom(in, tail, rowsShown);
+  const CellPosition shown = FirstShownFrom(in, tail, rowsShown);
   if (rowsShown < 2) return 0;
   points[0] = tail;
   if ((shown.row == tail.row && shown.column == tail.column) ||
@@ -308,7 +306,7 @@ bool EraseFirstMayWin(const FrameInput& in, std::size_t best) {
   std::size_t least = vt::kEraseScreen.size();
   for (int row = 1; row <= in.view.extent.rows; ++row) {
     for (int c = 1; c <= in.view.extent.columns; ++c) {
-      if (Wanted(in.view, row, c) != kBlank && ++least >= best) return false;
+      if (GridCell(in.view, row, c) != kBlank && ++least >= best) return false;
     }
   }
   return least < best;
@@ -348,7 +346,7 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
       consider({PlanKind::EraseFirst, {}});
     }
     if (Takes(shown, plan::kEraseBelow) && in.changedRows >= 2 && RowsToErase(in) >= 2) {
-      std::array<Stop, 2> points;
+      std::array<CellPosition, 2> points;
       const int count = EraseBelowPoints(in, points);
       for (int i = 0; i < count; ++i)
         consider({PlanKind::EraseBelow, points[static_cast<std::size_t>(i)]});
@@ -360,10 +358,9 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
   for (int row = 1; row <= extent.rows; ++row) {
     if (!in.changed[static_cast<std::size_t>(row)]) continue;
     ScreenCell* recorded = RecordedRow(shown, row);
-    const ScreenCell* grid =
-        &screen.cells[static_cast<std::size_t>((viewTop + row - 2) * screen.geometry.columns)];
+    const ScreenCell* grid = &CellAt(screen, viewTop + row - 1, 1);
     for (int c = 0; c < extent.columns; ++c)
-      recorded[c] = ShownForm(grid[c]);
+      recorded[c] = RecordedForm(grid[c]);
   }
   out += best.bytes;
   shown.viewTop = viewTop;

@@ -21,17 +21,17 @@ void PutGlyph(FrameWriter& w, int row, int column, ScreenCell cell) {
   SetAttribute(w, cell.attribute);
   char bytes[4];
   w.out.append(bytes, GlyphBytes(cell.character, w.view.shown.utf8, bytes));
-  if (row == w.drawing) w.row[static_cast<std::size_t>(column - 1)] = cell;
+  if (row == w.drawingRow) w.drawingCells[static_cast<std::size_t>(column - 1)] = cell;
   w.state.row = row;
   w.state.column = column + 1;
-  NoteStop(w);
+  NoteSavePoint(w);
 }
 
 // Blanks the changed cells first..last of a row whose grid cells from first to its end are all
 // blank: EL where the row reaches the terminal's right edge, else ECH, or blanks written
 // where they are shorter, or where an erase does not fill with the pen's colours.
 void EraseTail(FrameWriter& w, int row, int first, int last) {
-  BringTo(w, row, first, false);
+  Reach(w, row, first, false);
   SetAttribute(w, kClearAttribute);
   const int count = last - first + 1;
   std::string erase = SequenceBytes(vt::AppendEraseCharacters, count);
@@ -49,7 +49,7 @@ void EraseTail(FrameWriter& w, int row, int first, int last) {
     return;
   }
   w.out += erase;
-  std::fill(w.row.begin() + first - 1, w.row.begin() + erasedTo, kBlank);
+  std::fill(w.drawingCells.begin() + first - 1, w.drawingCells.begin() + erasedTo, kBlank);
 }
 
 // The plain diff of the row being drawn, up to column `last`: the changed cells written, a
@@ -59,9 +59,9 @@ void DiffRow(FrameWriter& w, int row, int last) {
   int lastChange = 0;
   int tailStart = 1;  // the grid row is blank from here to `last`
   for (int c = 1; c <= last; ++c) {
-    const ScreenCell wanted = Wanted(w.view, row, c);
+    const ScreenCell wanted = GridCell(w.view, row, c);
     if (wanted != kBlank) tailStart = c + 1;
-    if (wanted != w.row[static_cast<std::size_t>(c - 1)]) {
+    if (wanted != w.drawingCells[static_cast<std::size_t>(c - 1)]) {
       if (firstChange == 0) firstChange = c;
       lastChange = c;
     }
@@ -69,14 +69,15 @@ void DiffRow(FrameWriter& w, int row, int last) {
   if (firstChange == 0) return;
   for (int c = firstChange; c <= lastChange && c < tailStart; ++c) {
     if (w.out.size() >= w.budget) return;
-    const ScreenCell wanted = Wanted(w.view, row, c);
-    if (wanted == w.row[static_cast<std::size_t>(c - 1)]) continue;
-    if (w.state.row != row || w.state.column != c) BringTo(w, row, c, true);
+    const ScreenCell wanted = GridCell(w.view, row, c);
+    if (wanted == w.drawingCells[static_cast<std::size_t>(c - 1)]) continue;
+    if (w.state.row != row || w.state.column != c) Reach(w, row, c, true);
     PutGlyph(w, row, c, wanted);
   }
   if (lastChange < tailStart) return;
   int eraseFrom = std::max(firstChange, tailStart);
-  while (Wanted(w.view, row, eraseFrom) == w.row[static_cast<std::size_t>(eraseFrom - 1)])
+  while (GridCell(w.view, row, eraseFrom) ==
+         w.drawingCells[static_cast<std::size_t>(eraseFrom - 1)])
     ++eraseFrom;
   EraseTail(w, row, eraseFrom, lastChange);
 }
@@ -88,8 +89,9 @@ bool ShiftMatches(const FrameWriter& w, int row, int column, int count, bool ins
   if (column + count > last) return false;
   for (int c = column; c + count <= last; ++c) {
     const bool same =
-        insert ? Wanted(w.view, row, c + count) == w.row[static_cast<std::size_t>(c - 1)]
-               : Wanted(w.view, row, c) == w.row[static_cast<std::size_t>(c + count - 1)];
+        insert
+            ? GridCell(w.view, row, c + count) == w.drawingCells[static_cast<std::size_t>(c - 1)]
+            : GridCell(w.view, row, c) == w.drawingCells[static_cast<std::size_t>(c + count - 1)];
     if (!same) return false;
   }
   return true;
@@ -99,11 +101,11 @@ bool ShiftMatches(const FrameWriter& w, int row, int column, int count, bool ins
 // vacated as an erase does (in the current colours, light grey on black here, where it erases
 // in them) and leaves the cursor where it is.
 void ShiftRow(FrameWriter& w, int row, int column, int count, bool insert) {
-  BringTo(w, row, column, false);
+  Reach(w, row, column, false);
   SetAttribute(w, kClearAttribute);
   w.out += SequenceBytes(insert ? vt::AppendInsertCharacters : vt::AppendDeleteCharacters, count);
-  const auto at = w.row.begin() + column - 1;
-  const auto end = w.row.begin() + w.view.extent.columns;
+  const auto at = w.drawingCells.begin() + column - 1;
+  const auto end = w.drawingCells.begin() + w.view.extent.columns;
   const ScreenCell vacated = ErasedCell(w.view.shown);
   if (insert) {
     std::copy_backward(at, end - count, end);
@@ -120,19 +122,19 @@ void ShiftRow(FrameWriter& w, int row, int column, int count, bool insert) {
 // ICH or DCH first (they act on the terminal's whole line, so only where the grid row is all
 // of it); and where the diff moved forward onto tab stops, the row started from a CR so that
 // tabs can make those moves.
-void DrawRow(FrameWriter& w, int row, int firstChange, Stop next, int last) {
+void DrawRow(FrameWriter& w, int row, int firstChange, CellPosition next, int last) {
   if (firstChange == 0) return;
   const int columns = w.view.extent.columns;
-  const ScreenCell* shown = w.source[static_cast<std::size_t>(row)];
-  std::copy(shown, shown + columns, w.row.begin());
-  w.drawing = row;
-  if (last < columns || GridColumns(w.view.screen) != w.view.extent.terminalColumns) {
+  const ScreenCell* shown = w.shownBefore[static_cast<std::size_t>(row)];
+  std::copy(shown, shown + columns, w.drawingCells.begin());
+  w.drawingRow = row;
+  if (last < columns || w.view.screen.geometry.columns != w.view.extent.terminalColumns) {
     DiffRow(w, row, last);
-    w.drawing = 0;
+    w.drawingRow = 0;
     return;
   }
   const TerminalState start = w.state;
-  const RowCells startRow = w.row;
+  const RowCells startRow = w.drawingCells;
   const std::size_t mark = w.out.size();
   const std::size_t budget = w.budget;
   std::size_t bestCost = kUnreachable;
@@ -142,7 +144,7 @@ void DrawRow(FrameWriter& w, int row, int firstChange, Stop next, int last) {
   const auto consider = [&](const auto& plan) {
     if (bestCost != kUnreachable) w.budget = std::min(budget, mark + bestCost);
     plan();
-    const std::size_t cost = w.out.size() - mark + WayOnCost(w, next);
+    const std::size_t cost = w.out.size() - mark + MoveCost(w, next);
     if (cost < bestCost) {
       bestCost = cost;
       bestBytes.assign(w.out, mark);
@@ -150,7 +152,7 @@ void DrawRow(FrameWriter& w, int row, int firstChange, Stop next, int last) {
     }
     w.out.resize(mark);
     w.state = start;
-    w.row = startRow;
+    w.drawingCells = startRow;
   };
   // A character put in beside an equal one, or taken out of a run of them, shifts the row from
   // any cell of the run: the shift may start up to its count of columns before the first change.
@@ -177,7 +179,7 @@ void DrawRow(FrameWriter& w, int row, int firstChange, Stop next, int last) {
   w.out += bestBytes;
   w.state = bestState;
   w.budget = budget;
-  w.drawing = 0;
+  w.drawingRow = 0;
 }
 
 }  // namespace lexdrill::frame

@@ -51,7 +51,7 @@ struct ShownScreen {
   bool lineFeedReturns = false;
   bool valid = false;  // false: nothing is known, the next frame draws everything
   // What the terminal shows at its row r, column c, for the part of the grid in view:
-  // cells[(r - 1) * kMaxScreenColumns + c - 1].
+  // cells[CellIndex(kMaxScreenColumns, r, c)].
   std::array<ScreenCell, kMaxScreenColumns * kMaxScreenRows> cells{};
   int viewTop = 1;    // grid row shown on the terminal's first row
   int cursorRow = 0;  // the terminal's cursor, 1-based; 0 when not known

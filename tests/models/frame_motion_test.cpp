@@ -133,7 +133,7 @@ TEST(FrameMotion, CellsWrittenAgainWhereThatIsShorterThanTheMove) {
     std::string out;
     const FrameWriter w{rig.View(), {}, out, {}, {}, 0, {}, frame::kUnreachable};
     bool wraps = !c.wraps;
-    EXPECT_EQ(frame::BringBytes(w, c.from, c.row, c.column, c.forGlyph, &wraps), c.bytes);
+    EXPECT_EQ(frame::BytesToReach(w, c.from, c.row, c.column, c.forGlyph, &wraps), c.bytes);
     EXPECT_EQ(wraps, c.wraps);
   }
 }
@@ -162,7 +162,7 @@ TEST(FrameMotion, OnlyAttributesKeepTheWaitToWrap) {
     FrameWriter w{rig.View(), {}, out, At(3, kWaiting), {}, 0, {}, frame::kUnreachable};
     out += c.bytes;
     frame::ForgetWaitAfterSequences(w, 1);
-    EXPECT_EQ(frame::Known(w.state), c.stillWaiting);
+    EXPECT_EQ(frame::PlaceKnown(w.state), c.stillWaiting);
   }
 }
 
