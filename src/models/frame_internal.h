@@ -232,14 +232,14 @@ struct CursorPlaceCost {
   std::size_t byRestore = kUnreachable;
 };
 CursorPlaceCost CostToCursorPlace(const FrameWriter& w);
-// What the way on from the writer's state to the next stop costs: to the next row's first
+// What the way on from the writer's state to the next place costs: to the next row's first
 // change, or at the end to the cursor's place.
 std::size_t MoveCost(const FrameWriter& w, CellPosition next);
 
 // frame_rows.cpp: a row brought up to date.
 
 // Brings a changed row up to date with the shortest of its plans, from its first change on,
-// counting the way on to the next stop; `last` limits it to the row's first columns (the rest
+// counting the way on to the next place; `last` limits it to the row's first columns (the rest
 // is about to be erased).
 void DrawRow(FrameWriter& w, int row, int firstChange, CellPosition next, int last);
 

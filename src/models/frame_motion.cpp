@@ -168,11 +168,11 @@ void Reach(FrameWriter& w, int row, int column, bool forGlyph) {
 }
 
 bool AtCursorPlace(const FrameWriter& w, const TerminalState& s) {
-  const CellPosition stop = w.cursorPlace;
-  if (s.row != stop.row) return false;
+  const CellPosition place = w.cursorPlace;
+  if (s.row != place.row) return false;
   // A cursor waiting to wrap shows on the last column.
-  return s.column == stop.column ||
-         (WaitingToWrap(w.view, s) && stop.column == w.view.extent.terminalColumns);
+  return s.column == place.column ||
+         (WaitingToWrap(w.view, s) && place.column == w.view.extent.terminalColumns);
 }
 
 CursorPlaceCost CostToCursorPlace(const FrameWriter& w) {

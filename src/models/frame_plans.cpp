@@ -69,7 +69,7 @@ int ViewTopFor(const TextScreen& screen, const ShownScreen& shown) {
 
 // Where the terminal's cursor is to be shown; row 0 when it is hidden. A cursor in PendingWrap
 // stands on the last column of its row.
-CellPosition CursorStopFor(const TextScreen& screen, const Extent& extent, int viewTop) {
+CellPosition CursorPlaceFor(const TextScreen& screen, const Extent& extent, int viewTop) {
   if (screen.hardwareCursor == CursorShape::Hidden) return {};
   const int row = std::clamp(screen.cursorRow, 1, screen.geometry.rows) - viewTop + 1;
   const int column = std::clamp(screen.cursorColumn, 1, screen.geometry.columns);
@@ -149,72 +149,92 @@ int FirstChange(const FrameWriter& w, int row, int last) {
   return 0;
 }
 
-// One way of bringing the terminal up to date; RenderFrame keeps the shortest. A plan stops
-// short once it has written `budget` bytes.
-void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& result) {
-  const TextScreen& screen = in.view.screen;
+// A writer at the start of a plan: the terminal as the record has it. A plan stops short once
+// it has written `budget` bytes.
+FrameWriter StartPlan(const FrameInput& in, std::size_t budget, PlanResult& result) {
   const ShownScreen& shown = in.view.shown;
-  const int viewTop = in.view.viewTop;
   FrameWriter w{in.view, in.cursorPlace, result.bytes, {}, {}, 0, {}, budget};
   w.state.row = shown.cursorRow;
   w.state.column = shown.cursorColumn;
   result.cursor = {shown.cursor, shown.cursorKnown, shown.style};
-  const int rows = in.view.extent.rows;
-  for (int row = 1; row <= rows; ++row)
+  for (int row = 1; row <= in.view.extent.rows; ++row)
     w.shownBefore[static_cast<std::size_t>(row)] = RecordedRow(shown, row);
   NoteSavePoint(w);
+  return w;
+}
 
-  int drawnFrom = rows + 1;
+// The window's scrolls replayed, and the view's move down as the whole screen's scroll up.
+void ReplayScrolls(FrameWriter& w) {
+  const TextScreen& screen = w.view.screen;
+  const int viewTop = w.view.viewTop;
+  const int rows = w.view.extent.rows;
+  const int viewShift = viewTop - w.view.shown.viewTop;
+  if (viewShift > 0 && viewShift < rows) ScrollUp(w, 1, rows, viewShift);
+  const int top = std::max(screen.windowTop, viewTop) - viewTop + 1;
+  const int bottom = std::min(screen.windowBottom, viewTop + rows - 1) - viewTop + 1;
+  const std::uint32_t scrolls = screen.scrollCount - w.view.shown.scrollCount;
+  if (scrolls > 0 && top < bottom && scrolls < static_cast<std::uint32_t>(bottom - top + 1)) {
+    ScrollUp(w, top, bottom, static_cast<int>(scrolls));
+  }
+}
+
+// What the plan does before the rows are drawn; the first row that is then drawn whole.
+int BeforeTheRows(FrameWriter& w, Plan plan) {
+  const int rows = w.view.extent.rows;
+  int blankFrom = rows + 1;
   if (plan.kind == PlanKind::ReplayScrolls) {
-    // The view moving down is the terminal's whole screen scrolling up.
-    const int viewShift = viewTop - shown.viewTop;
-    if (viewShift > 0 && viewShift < rows) ScrollUp(w, 1, rows, viewShift);
-    const int top = std::max(screen.windowTop, viewTop) - viewTop + 1;
-    const int bottom = std::min(screen.windowBottom, viewTop + rows - 1) - viewTop + 1;
-    const std::uint32_t scrolls = screen.scrollCount - shown.scrollCount;
-    if (scrolls > 0 && top < bottom && scrolls < static_cast<std::uint32_t>(bottom - top + 1)) {
-      ScrollUp(w, top, bottom, static_cast<int>(scrolls));
-    }
+    ReplayScrolls(w);
   } else if (plan.kind == PlanKind::EraseFirst) {
     SetAttribute(w, kClearAttribute);
     const std::size_t erase = w.out.size();
     w.out += vt::kEraseScreen;
     ForgetWaitAfterSequences(w, erase);
-    for (int row = 1; row <= rows; ++row)
-      w.shownBefore[static_cast<std::size_t>(row)] = kBlankRow.data();
-    drawnFrom = 1;
+    blankFrom = 1;
+  } else if (plan.kind == PlanKind::EraseBelow) {
+    blankFrom = plan.erase.row + 1;
   }
-  const CellPosition erase = plan.kind == PlanKind::EraseBelow ? plan.erase : CellPosition{};
-  if (erase.row > 0) {
-    for (int row = erase.row + 1; row <= rows; ++row)
-      w.shownBefore[static_cast<std::size_t>(row)] = kBlankRow.data();
-    drawnFrom = erase.row + 1;
-  }
+  for (int row = blankFrom; row <= rows; ++row)
+    w.shownBefore[static_cast<std::size_t>(row)] = kBlankRow.data();
+  return blankFrom;
+}
 
-  // Each row's plan is chosen with the way on to the next stop in mind: the next drawn row's
-  // first change (or the erase), or after the last one the cursor's place.
-  std::array<int, kMaxScreenRows + 1> firstChange{};
-  std::array<int, kMaxScreenRows + 1> lastColumn{};
-  std::array<CellPosition, kMaxScreenRows + 1> nextPlace{};
+// How a row is drawn: from its first change (0: not at all) up to its last column, with the
+// way on to the next place in mind.
+struct RowPlan {
+  int firstChange = 0;
+  int lastColumn = 0;
+  CellPosition next;
+};
+using RowPlans = std::array<RowPlan, kMaxScreenRows + 1>;
+
+// From the last row up: each row's way on is to the next drawn row's first change (or the
+// erase), after the last one to the cursor's place.
+RowPlans PlanRows(const FrameInput& in, const FrameWriter& w, int drawnFrom, CellPosition erase) {
+  RowPlans plans{};
   CellPosition next = in.cursorPlace;
-  for (int row = rows; row >= 1; --row) {
-    const auto at = static_cast<std::size_t>(row);
+  for (int row = in.view.extent.rows; row >= 1; --row) {
+    RowPlan& plan = plans[static_cast<std::size_t>(row)];
     const bool eraseRow = row == erase.row;
-    lastColumn[at] = eraseRow ? erase.column - 1 : in.view.extent.columns;
-    const bool drawn = in.changed[at] || row >= drawnFrom || eraseRow;
-    firstChange[at] = drawn ? FirstChange(w, row, lastColumn[at]) : 0;
-    if (eraseRow) {
-      nextPlace[at] = erase;
-      next = erase;
-    } else {
-      nextPlace[at] = next;
-    }
-    if (firstChange[at] > 0) next = {row, firstChange[at], false};
+    plan.lastColumn = eraseRow ? erase.column - 1 : in.view.extent.columns;
+    const bool drawn = in.changed[static_cast<std::size_t>(row)] || row >= drawnFrom || eraseRow;
+    plan.firstChange = drawn ? FirstChange(w, row, plan.lastColumn) : 0;
+    if (eraseRow) next = erase;
+    plan.next = next;
+    if (plan.firstChange > 0) next = {row, plan.firstChange, false};
   }
-  for (int row = 1; row <= rows; ++row) {
+  return plans;
+}
+
+// One way of bringing the terminal up to date; RenderFrame keeps the shortest.
+void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& result) {
+  FrameWriter w = StartPlan(in, budget, result);
+  const int drawnFrom = BeforeTheRows(w, plan);
+  const CellPosition erase = plan.kind == PlanKind::EraseBelow ? plan.erase : CellPosition{};
+  const RowPlans rows = PlanRows(in, w, drawnFrom, erase);
+  for (int row = 1; row <= in.view.extent.rows; ++row) {
     if (w.out.size() >= w.budget) return;
-    const auto at = static_cast<std::size_t>(row);
-    if (firstChange[at] > 0) DrawRow(w, row, firstChange[at], nextPlace[at], lastColumn[at]);
+    const RowPlan& r = rows[static_cast<std::size_t>(row)];
+    if (r.firstChange > 0) DrawRow(w, row, r.firstChange, r.next, r.lastColumn);
     if (row == erase.row) {
       Reach(w, erase.row, erase.column, false);
       SetAttribute(w, kClearAttribute);
@@ -312,24 +332,24 @@ bool EraseFirstMayWin(const FrameInput& in, std::size_t best) {
   return least < best;
 }
 
-}  // namespace
-}  // namespace frame
-
-void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out) {
-  using namespace frame;
-  bool everyRow = !shown.valid;
-  if (!shown.valid) PaintTakeOver(screen, shown, out);
+// What every plan of the frame starts from: the view, the cursor's place, the rows that changed
+// since the last frame (every row when the record was forgotten or the view moved).
+FrameInput InputFor(const TextScreen& screen, const ShownScreen& shown, bool forgotten) {
   const Extent extent = ExtentOf(screen, shown);
   const int viewTop = ViewTopFor(screen, shown);
-  FrameInput in{{screen, shown, extent, viewTop}, CursorStopFor(screen, extent, viewTop), {}, 0};
-  if (viewTop != shown.viewTop) everyRow = true;
+  FrameInput in{{screen, shown, extent, viewTop}, CursorPlaceFor(screen, extent, viewTop), {}, 0};
+  const bool everyRow = forgotten || viewTop != shown.viewTop;
   for (int row = 1; row <= extent.rows; ++row) {
     const bool changed = everyRow || RowChangedSince(screen, viewTop + row - 1, shown.drawnStamp);
     in.changed[static_cast<std::size_t>(row)] = changed;
     if (changed) ++in.changedRows;
   }
-  const bool scrolled = screen.scrollCount != shown.scrollCount || viewTop > shown.viewTop;
+  return in;
+}
 
+// The plain diff, and each other plan that may be shorter.
+PlanResult ShortestPlan(const FrameInput& in) {
+  const ShownScreen& shown = in.view.shown;
   PlanResult best;
   WritePlan(in, {}, kUnreachable, best);
   PlanResult trial;
@@ -338,32 +358,36 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
     WritePlan(in, plan, best.bytes.size(), trial);
     if (trial.bytes.size() < best.bytes.size()) std::swap(best, trial);
   };
+  const bool scrolled =
+      in.view.screen.scrollCount != shown.scrollCount || in.view.viewTop > shown.viewTop;
   if (scrolled && Takes(shown, plan::kReplayScrolls)) consider({PlanKind::ReplayScrolls, {}});
   // ESC[2J and ESC[J blank the terminal beside and below the grid too; where they blank in the
   // terminal's own colours, every blank would have to be painted again after them.
-  if (extent.CoversTerminal() && shown.terminal.eraseInPen) {
-    if (Takes(shown, plan::kEraseFirst) && EraseFirstMayWin(in, best.bytes.size())) {
-      consider({PlanKind::EraseFirst, {}});
-    }
-    if (Takes(shown, plan::kEraseBelow) && in.changedRows >= 2 && RowsToErase(in) >= 2) {
-      std::array<CellPosition, 2> points;
-      const int count = EraseBelowPoints(in, points);
-      for (int i = 0; i < count; ++i)
-        consider({PlanKind::EraseBelow, points[static_cast<std::size_t>(i)]});
-    }
+  if (!in.view.extent.CoversTerminal() || !shown.terminal.eraseInPen) return best;
+  if (Takes(shown, plan::kEraseFirst) && EraseFirstMayWin(in, best.bytes.size())) {
+    consider({PlanKind::EraseFirst, {}});
   }
+  if (Takes(shown, plan::kEraseBelow) && in.changedRows >= 2 && RowsToErase(in) >= 2) {
+    std::array<CellPosition, 2> points;
+    const int count = EraseBelowPoints(in, points);
+    for (int i = 0; i < count; ++i)
+      consider({PlanKind::EraseBelow, points[static_cast<std::size_t>(i)]});
+  }
+  return best;
+}
 
-  // After any plan the terminal shows the grid: the changed rows are recorded from it (the
-  // others show it already, whatever the plan erased and drew again).
-  for (int row = 1; row <= extent.rows; ++row) {
+// After any plan the terminal shows the grid: the changed rows are recorded from it (the others
+// show it already, whatever the plan erased and drew again), and the cursor as the plan left it.
+void Record(const FrameInput& in, const PlanResult& best, ShownScreen& shown) {
+  const TextScreen& screen = in.view.screen;
+  for (int row = 1; row <= in.view.extent.rows; ++row) {
     if (!in.changed[static_cast<std::size_t>(row)]) continue;
     ScreenCell* recorded = RecordedRow(shown, row);
-    const ScreenCell* grid = &CellAt(screen, viewTop + row - 1, 1);
-    for (int c = 0; c < extent.columns; ++c)
+    const ScreenCell* grid = &CellAt(screen, in.view.viewTop + row - 1, 1);
+    for (int c = 0; c < in.view.extent.columns; ++c)
       recorded[c] = RecordedForm(grid[c]);
   }
-  out += best.bytes;
-  shown.viewTop = viewTop;
+  shown.viewTop = in.view.viewTop;
   shown.scrollCount = screen.scrollCount;
   shown.drawnStamp = screen.cellStamp;
   shown.cursorRow = best.state.row;
@@ -371,6 +395,19 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
   shown.cursor = best.cursor.cursor;
   shown.cursorKnown = best.cursor.known;
   shown.style = best.cursor.style;
+}
+
+}  // namespace
+}  // namespace frame
+
+void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out) {
+  using namespace frame;
+  const bool forgotten = !shown.valid;
+  if (forgotten) PaintTakeOver(screen, shown, out);
+  const FrameInput in = InputFor(screen, shown, forgotten);
+  const PlanResult best = ShortestPlan(in);
+  Record(in, best, shown);
+  out += best.bytes;
 }
 
 void InvalidateShown(ShownScreen& shown, platform::ScreenSize size) {

@@ -116,12 +116,67 @@ void ShiftRow(FrameWriter& w, int row, int column, int count, bool insert) {
   }
 }
 
+// A changed row's plans tried one after the other from the same start, the shortest kept with
+// the way on to the next place counted; each after the first stops short once it is as long
+// as the best so far.
+struct RowTrials {
+  FrameWriter& w;
+  CellPosition next;
+  TerminalState start;
+  RowCells startCells;
+  std::size_t mark;    // where the row's bytes begin
+  std::size_t budget;  // the frame's
+  std::size_t bestCost = kUnreachable;
+  std::string bestBytes{};
+  TerminalState bestState{};
+};
+
+template <typename Plan>
+void Try(RowTrials& t, const Plan& plan) {
+  FrameWriter& w = t.w;
+  if (t.bestCost != kUnreachable) w.budget = std::min(t.budget, t.mark + t.bestCost);
+  plan();
+  const std::size_t cost = w.out.size() - t.mark + MoveCost(w, t.next);
+  if (cost < t.bestCost) {
+    t.bestCost = cost;
+    t.bestBytes.assign(w.out, t.mark);
+    t.bestState = w.state;
+  }
+  w.out.resize(t.mark);
+  w.state = t.start;
+  w.drawingCells = t.startCells;
+}
+
+// ICH and DCH of 1 to kMaxShift cells wherever the row, from its first change, is the one shown
+// shifted. A character put in beside an equal one, or taken out of a run of them, shifts the
+// row from any cell of the run: the shift may start up to its count of columns before the first
+// change. A shift is tried only where something other than blanks moves.
+void TryShifts(RowTrials& t, int row, int firstChange, int last) {
+  FrameWriter& w = t.w;
+  int lastShown = 0;
+  for (int c = w.view.extent.columns; c >= 1 && lastShown == 0; --c) {
+    if (t.startCells[static_cast<std::size_t>(c - 1)] != kBlank) lastShown = c;
+  }
+  for (int count = 1; count <= kMaxShift; ++count) {
+    if (!Takes(w.view.shown, count == 1 ? plan::kShiftOne : plan::kShiftMore)) continue;
+    for (const bool insert : {true, false}) {
+      const int lastColumn = std::min(firstChange, insert ? lastShown : lastShown - count);
+      for (int column = std::max(firstChange - count, 1); column <= lastColumn; ++column) {
+        if (!ShiftMatches(w, row, column, count, insert)) continue;
+        Try(t, [&] {
+          ShiftRow(w, row, column, count, insert);
+          DiffRow(w, row, last);
+        });
+      }
+    }
+  }
+}
+
 }  // namespace
 
-// The plans: the plain diff; where the row from its first change is the shown one shifted,
-// ICH or DCH first (they act on the terminal's whole line, so only where the grid row is all
-// of it); and where the diff moved forward onto tab stops, the row started from a CR so that
-// tabs can make those moves.
+// The plans: the plain diff, and where the row from its first change is the shown one
+// shifted, ICH or DCH first (they act on the terminal's whole line, so only where the grid row
+// is all of it). The shifts go first: where one fits, the plain diff is long and stops short.
 void DrawRow(FrameWriter& w, int row, int firstChange, CellPosition next, int last) {
   if (firstChange == 0) return;
   const int columns = w.view.extent.columns;
@@ -130,55 +185,14 @@ void DrawRow(FrameWriter& w, int row, int firstChange, CellPosition next, int la
   w.drawingRow = row;
   if (last < columns || w.view.screen.geometry.columns != w.view.extent.terminalColumns) {
     DiffRow(w, row, last);
-    w.drawingRow = 0;
-    return;
+  } else {
+    RowTrials t{w, next, w.state, w.drawingCells, w.out.size(), w.budget};
+    TryShifts(t, row, firstChange, last);
+    Try(t, [&] { DiffRow(w, row, last); });
+    w.out += t.bestBytes;
+    w.state = t.bestState;
+    w.budget = t.budget;
   }
-  const TerminalState start = w.state;
-  const RowCells startRow = w.drawingCells;
-  const std::size_t mark = w.out.size();
-  const std::size_t budget = w.budget;
-  std::size_t bestCost = kUnreachable;
-  std::string bestBytes;
-  TerminalState bestState;
-  // Each plan after the first stops short once it is as long as the best so far.
-  const auto consider = [&](const auto& plan) {
-    if (bestCost != kUnreachable) w.budget = std::min(budget, mark + bestCost);
-    plan();
-    const std::size_t cost = w.out.size() - mark + MoveCost(w, next);
-    if (cost < bestCost) {
-      bestCost = cost;
-      bestBytes.assign(w.out, mark);
-      bestState = w.state;
-    }
-    w.out.resize(mark);
-    w.state = start;
-    w.drawingCells = startRow;
-  };
-  // A character put in beside an equal one, or taken out of a run of them, shifts the row from
-  // any cell of the run: the shift may start up to its count of columns before the first change.
-  // A shift is tried only where something other than blanks moves. The shifts go first: where
-  // one fits, the plain diff is long and stops short.
-  int lastShown = 0;
-  for (int c = columns; c >= 1 && lastShown == 0; --c) {
-    if (startRow[static_cast<std::size_t>(c - 1)] != kBlank) lastShown = c;
-  }
-  for (int count = 1; count <= kMaxShift; ++count) {
-    if (!Takes(w.view.shown, count == 1 ? plan::kShiftOne : plan::kShiftMore)) continue;
-    for (const bool insert : {true, false}) {
-      const int lastColumn = std::min(firstChange, insert ? lastShown : lastShown - count);
-      for (int column = std::max(firstChange - count, 1); column <= lastColumn; ++column) {
-        if (!ShiftMatches(w, row, column, count, insert)) continue;
-        consider([&] {
-          ShiftRow(w, row, column, count, insert);
-          DiffRow(w, row, last);
-        });
-      }
-    }
-  }
-  consider([&] { DiffRow(w, row, last); });
-  w.out += bestBytes;
-  w.state = bestState;
-  w.budget = budget;
   w.drawingRow = 0;
 }
 

@@ -1,5 +1,5 @@
 // The take-over and the hand-back: the terminal blanked once and painted where the grid is,
-// again after the record was forgotten, the key line's tab stops, and the terminal given back
+// again after the record was forgotten, its tab stops left alone, and the terminal given back
 // with its cursor, pen and scroll region as a shell expects them.
 #include <gtest/gtest.h>
 
