@@ -213,10 +213,6 @@ ScreenCell& CellAt(TextScreen& screen, int row, int column) {
   return screen.cells[CellIndex(Columns(screen), row, column)];
 }
 
-const ScreenCell& CellAt(const TextScreen& screen, int row, int column) {
-  return screen.cells[CellIndex(Columns(screen), row, column)];
-}
-
 bool RowChangedSince(const TextScreen& screen, int row, std::uint64_t stamp) {
   return screen.rowStamps[static_cast<std::size_t>(row - 1)] > stamp;
 }

@@ -88,9 +88,12 @@ void ScreenSetup(TextScreen& screen, platform::ScreenSize geometry, int cursorRo
 // Runs once, before the first cell write, clear or cursor update (the operations below call it).
 void ScreenFirstUse(TextScreen& screen);
 
-// 1-based. The writable form counts as a write: it stamps the row as changed.
+// 1-based. The writable form counts as a write: it stamps the row as changed. The other is read
+// for every cell of every frame.
 ScreenCell& CellAt(TextScreen& screen, int row, int column);
-const ScreenCell& CellAt(const TextScreen& screen, int row, int column);
+inline const ScreenCell& CellAt(const TextScreen& screen, int row, int column) {
+  return screen.cells[CellIndex(screen.geometry.columns, row, column)];
+}
 // Whether a cell of the row (1-based) was written after the screen's cellStamp was `stamp`.
 bool RowChangedSince(const TextScreen& screen, int row, std::uint64_t stamp);
 bool InPendingWrap(const TextScreen& screen);
