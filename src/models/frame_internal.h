@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <string_view>
 
 #include "models/code_page.h"
 #include "models/screen_frame.h"
@@ -66,6 +65,7 @@ inline const ScreenCell* ErasedRow(const ShownScreen& shown) {
   return shown.terminal.eraseInPen ? kBlankRow.data() : kUnpaintedRow.data();
 }
 
+// Whether a frame may take the plan (plan:: in screen_frame.h).
 inline bool Takes(const ShownScreen& shown, std::uint32_t plan) {
   return (shown.plans & plan) != 0;
 }
@@ -199,6 +199,7 @@ inline bool PlaceKnown(const TerminalState& s) {
 inline bool WaitingToWrap(const FrameView& v, const TerminalState& s) {
   return s.row > 0 && s.column == v.extent.terminalColumns + 1;
 }
+
 // frame_motion.cpp: what a frame's bytes do to the cursor, and what moves cost.
 
 // Notes a save point when the cursor stands where the frame will show it.
