@@ -25,6 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/single.h"
+#include "core/string_value.h"
+#include "items/data_store.h"
 #include "models/edit_session.h"
 #include "models/key_code.h"
 #include "models/screen_frame.h"
@@ -267,33 +270,44 @@ struct Replay {
 };
 
 struct Pair {
-  const char* spanish;
-  const char* english;
+  std::string spanish;
+  std::string english;
 };
-constexpr Pair kPairs[] = {{"DIEZ Y OCHO", "EIGHTEEN"},
-                           {"JUEVES", "THURSDAY"},
-                           {"ESCRITORIO", "DESK"},
-                           {"PAPEL", "PAPER"},
-                           {"PARED", "WALL"},
-                           {"VENTANA", "WINDOW"},
-                           {"POBRE", "POOR"},
-                           {"COMODO", "COMFORTABLE"},
-                           {"LA CUCHARA", "SPOON"},
-                           {"JUGO DE NARANJA", "ORANGE JUICE"},
-                           {"EL INVIERNO", "WINTER"},
-                           {"NUNCA", "NEVER"},
-                           {"LA MADERA", "WOOD"},
-                           {"ORO", "GOLD"},
-                           {"ZAPATO", "SHOE"},
-                           {"PAN", "BREAD"},
-                           {"CERRADO", "CLOSED"},
-                           {"AYER", "YESTERDAY"},
-                           {"SECO", "DRY"},
-                           {"EL CORAZON", "HEART"}};
+struct Vocabulary {
+  std::string title;
+  std::vector<Pair> pairs;
+};
+
+// The drill's title and pairs, read from its vocabulary records as the drill reads them.
+const Vocabulary& TheVocabulary() {
+  static const Vocabulary vocabulary = [] {
+    ResetStringSpace();
+    Vocabulary v;
+    ReadPosition at;
+    StringValue text;
+    Single count;
+    ReadItem(DataStore(), at, text);
+    v.title = text.View();
+    ReadItem(DataStore(), at, count);
+    for (long i = RoundToWhole(Widen(count)); i > 0; --i) {
+      Pair pair;
+      ReadItem(DataStore(), at, text);
+      pair.spanish = text.View();
+      ReadItem(DataStore(), at, text);
+      pair.english = text.View();
+      v.pairs.push_back(pair);
+    }
+    return v;
+  }();
+  return vocabulary;
+}
+const std::vector<Pair>& Pairs() {
+  return TheVocabulary().pairs;
+}
 
 void Title(Replay& r) {
   ClearTextWindow(r.screen);
-  r.Print("I SPELL IN SPANISH YOU SPELL IN ENGLISH", true);
+  r.Print(TheVocabulary().title, true);
   r.Print("", true);
 }
 
@@ -332,7 +346,7 @@ void Score(Replay& r, std::string_view percent) {
 // The whole run with twenty right answers.
 void WholeRun(Replay& r) {
   Title(r);
-  for (const Pair& pair : kPairs)
+  for (const Pair& pair : Pairs())
     AskPair(r, pair, {});
   Score(r, " 100 ");
 }
@@ -343,11 +357,11 @@ void Mistakes(Replay& r) {
   Title(r);
   for (int i = 0; i < 10; ++i) {
     std::vector<std::string> wrong;
-    if (i % 3 == 1) wrong = {"NOT " + std::string(kPairs[i].english)};
+    if (i % 3 == 1) wrong = {"NOT " + std::string(Pairs()[i].english)};
     if (i % 3 == 2) wrong = {"WRONG", "AGAIN WRONG"};
-    AskPair(r, kPairs[i], wrong);
+    AskPair(r, Pairs()[i], wrong);
   }
-  r.Print(kPairs[10].spanish, false);
+  r.Print(Pairs()[10].spanish, false);
   r.Ask();
   r.Type("WIN,TER");
   r.Enter();
@@ -372,13 +386,13 @@ std::string Letters(int count, int from = 0) {
 // Ctrl+U; then the answer.
 void Typing(Replay& r) {
   Title(r);
-  r.Print(kPairs[0].spanish, false);
+  r.Print(Pairs()[0].spanish, false);
   r.Ask();
   r.Type(Letters(200));
   r.Key(kEscKey);
   r.Type(Letters(260, 3));
   r.Key({0x15, 0});
-  r.Type("EIGHTEEN");
+  r.Type(Pairs()[0].english);
   r.Enter();
 }
 
@@ -386,7 +400,7 @@ void Typing(Replay& r) {
 // insert mode, a paste, words, the end erased.
 void Editing(Replay& r) {
   Title(r);
-  r.Print(kPairs[0].spanish, false);
+  r.Print(Pairs()[0].spanish, false);
   r.Ask();
   for (const char c : Letters(200))
     HandleKey(r.edit, {static_cast<std::uint8_t>(c), 0});
@@ -421,7 +435,7 @@ void Editing(Replay& r) {
     r.Key({0, scan::kLeft});
   r.Key({0, scan::kCtrlEnd});
   r.Key(kEscKey);
-  r.Type("EIGHTEEN");
+  r.Type(Pairs()[0].english);
   r.Enter();
 }
 
@@ -429,7 +443,7 @@ void Editing(Replay& r) {
 // follows an answer.
 void KeyLine(Replay& r) {
   Title(r);
-  r.Print(kPairs[0].spanish, false);
+  r.Print(Pairs()[0].spanish, false);
   r.Ask();
   for (int i = 0; i < 4; ++i) {
     r.Key({0x14, 0});
@@ -437,14 +451,14 @@ void KeyLine(Replay& r) {
   }
   r.Key({0x14, 0});
   r.Key(kEscKey);
-  r.Type("EIGHTEEN");
+  r.Type(Pairs()[0].english);
   r.Enter();
   ClearTextWindow(r.screen);
   r.Print("", true);
-  r.Print(kPairs[1].spanish, false);
+  r.Print(Pairs()[1].spanish, false);
   r.Ask();
   r.Key({0x14, 0});
-  r.Type("THURSDAY");
+  r.Type(Pairs()[1].english);
   r.Enter();
 }
 
@@ -452,7 +466,7 @@ void KeyLine(Replay& r) {
 // many times; a line long enough to wrap at the bottom; the key line on meanwhile.
 void Scrolls(Replay& r) {
   Title(r);
-  r.Print(kPairs[0].spanish, false);
+  r.Print(Pairs()[0].spanish, false);
   for (int i = 0; i < 30; ++i) {
     r.Ask();
     if (i == 12) r.Key({0x14, 0});
@@ -463,7 +477,7 @@ void Scrolls(Replay& r) {
   r.Ask();
   r.Type(Letters(170));
   r.Key(kEscKey);
-  r.Type("EIGHTEEN");
+  r.Type(Pairs()[0].english);
   r.Enter();
 }
 
@@ -471,7 +485,7 @@ void Scrolls(Replay& r) {
 void Resizes(Replay& r) {
   const platform::ScreenSize window = r.config.window;
   Title(r);
-  r.Print(kPairs[0].spanish, false);
+  r.Print(Pairs()[0].spanish, false);
   r.Ask();
   r.Type(Letters(30));
   const platform::ScreenSize sizes[] = {
@@ -485,7 +499,7 @@ void Resizes(Replay& r) {
   r.Wait();
   r.Type(Letters(5));
   r.Key(kEscKey);
-  r.Type("EIGHTEEN");
+  r.Type(Pairs()[0].english);
   r.Enter();
 }
 
@@ -494,7 +508,7 @@ void Resizes(Replay& r) {
 void AtQuestion(Replay& r) {
   r.counting = false;
   Title(r);
-  r.Print(kPairs[0].spanish, false);
+  r.Print(Pairs()[0].spanish, false);
   r.Ask();
 }
 void Counted(Replay& r, const std::function<void()>& operation) {
@@ -539,12 +553,12 @@ void InsertedInTheMiddle(Replay& r) {
 // Each Enter with the clear and the next question, after the first nineteen answers.
 void NextQuestion(Replay& r) {
   AtQuestion(r);
-  for (std::size_t i = 0; i + 1 < std::size(kPairs); ++i) {
-    r.Type(kPairs[i].english);
+  for (std::size_t i = 0; i + 1 < Pairs().size(); ++i) {
+    r.Type(Pairs()[i].english);
     r.Enter();
     ClearTextWindow(r.screen);
     r.Print("", true);
-    r.Print(kPairs[i + 1].spanish, false);
+    r.Print(Pairs()[i + 1].spanish, false);
     Counted(r, [&] { r.Ask(); });
   }
 }
@@ -849,6 +863,7 @@ int main(int argc, char** argv) {
     if (!list) bench::FailSystem("cannot write " + listPath);
   }
   const std::vector<Config> configs = Configs();
+  TheVocabulary();  // read once, before the replays share it
   int failures = PrintHashes(configs, list);
   if (!bench::HasFlag(arguments, "--hashes")) failures += PrintSavings(configs, jobs);
   return failures == 0 ? 0 : 1;
