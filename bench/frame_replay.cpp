@@ -35,6 +35,7 @@
 #include "models/text_screen.h"
 #include "models/vt_sequences.h"
 #include "platform/screen_size.h"
+#include "platform/terminal_description.h"
 #include "support.h"
 #include "support/shown_grid.h"
 #include "support/vt_model.h"
@@ -83,14 +84,40 @@ struct Config {
   TerminalTraits terminal;
 };
 
+// How a terminal draws, as TraitsFor makes it from a description and the environment.
+struct TerminalKind {
+  std::string name;
+  TerminalTraits traits;
+};
+
+// Erasing in the pen's colours, in the terminal's own, or NO_COLOR; an xterm's alternate
+// screen or none; DECSCUSR (TERM=xterm) or the Linux console's cursor sizes (TERM=linux).
+std::vector<TerminalKind> TerminalKinds() {
+  std::vector<TerminalKind> kinds;
+  for (const char* erase : {"bce", "own-erase", "no-colour"}) {
+    for (const bool alternate : {true, false}) {
+      for (const char* term : {"xterm", "linux"}) {
+        platform::TerminalDescription description;
+        description.backColourErase = std::string_view(erase) != "own-erase";
+        description.placesCursor = true;
+        description.colours = 8;
+        if (alternate) {
+          description.enterAlternateScreen = "\x1b[?1049h\x1b[22;0;0t";
+          description.leaveAlternateScreen = "\x1b[?1049l\x1b[23;0;0t";
+        }
+        TerminalEnvironment environment;
+        environment.term = term;
+        environment.noColour = std::string_view(erase) == "no-colour";
+        kinds.push_back({std::string(erase) + (alternate ? "/alternate/" : "/one-screen/") + term,
+                         TraitsFor(environment, description)});
+      }
+    }
+  }
+  return kinds;
+}
+
+// Every geometry, with a window equal to it, larger and smaller, on every kind of terminal.
 std::vector<Config> Configs() {
-  struct Kind {
-    const char* name;
-    bool eraseInPen;
-    bool colours;
-  };
-  const Kind kinds[] = {
-      {"bce", true, true}, {"own-erase", false, true}, {"no-colour", true, false}};
   const platform::ScreenSize geometries[] = {{kStandardRows, kWideColumns},
                                              {kStandardRows, kNarrowColumns},
                                              {kEgaRows, kWideColumns},
@@ -104,26 +131,13 @@ std::vector<Config> Configs() {
   std::vector<Config> configs;
   for (const platform::ScreenSize geometry : geometries) {
     for (const Window& window : windows) {
-      for (const Kind& kind : kinds) {
-        for (const bool alternate : {true, false}) {
-          for (const auto dialect :
-               {vt::CursorDialect::Decscusr, vt::CursorDialect::LinuxConsole}) {
-            Config c;
-            c.name = std::to_string(geometry.columns) + "x" + std::to_string(geometry.rows) + "/" +
-                     window.name + "/" + kind.name + (alternate ? "/alternate" : "/one-screen") +
-                     (dialect == vt::CursorDialect::Decscusr ? "/decscusr" : "/console");
-            c.geometry = geometry;
-            c.window = {geometry.rows + window.rows, geometry.columns + window.columns};
-            c.terminal.eraseInPen = kind.eraseInPen;
-            c.terminal.colours = kind.colours;
-            if (alternate) {
-              c.terminal.enterAlternateScreen = "\x1b[?1049h\x1b[22;0;0t";
-              c.terminal.leaveAlternateScreen = "\x1b[?1049l\x1b[23;0;0t";
-            }
-            c.terminal.dialect = dialect;
-            configs.push_back(c);
-          }
-        }
+      for (const TerminalKind& kind : TerminalKinds()) {
+        const std::string size =
+            std::to_string(geometry.columns) + "x" + std::to_string(geometry.rows);
+        configs.push_back({size + "/" + window.name + "/" + kind.name,
+                           geometry,
+                           {geometry.rows + window.rows, geometry.columns + window.columns},
+                           kind.traits});
       }
     }
   }
