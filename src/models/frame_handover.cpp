@@ -1,7 +1,6 @@
 // The terminal taken over and handed back: the blank screen the first frame starts from (or
-// the next one after the record was forgotten), the tab stops the key line counts on, and the
-// bytes that give the terminal back in its own colours, with what it showed before the run and
-// the last screen's words after it.
+// the next one after the record was forgotten), and the bytes that give the terminal back in
+// its own colours, with what it showed before the run and the last screen's words after it.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -14,15 +13,6 @@
 
 namespace lexdrill {
 namespace frame {
-
-void AppendTabStops(int terminalColumns, std::string& out) {
-  out += vt::kClearTabStops;
-  for (int column = 1 + kTabWidth; column <= terminalColumns; column += kTabWidth) {
-    vt::AppendCursorForward(out, kTabWidth);
-    out += vt::kSetTabStop;
-  }
-  out += '\r';
-}
 
 void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out) {
   const Extent extent = ExtentOf(screen, shown);
@@ -37,14 +27,12 @@ void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& ou
     out += vt::kHome;
     out += vt::kEraseScreen;
     out += vt::kAutowrapOn;
-    if (shown.tabStopsSet) AppendTabStops(extent.terminalColumns, out);
     shown.cursorRow = 1;
   } else {
     out += vt::kResetAttributes;
     out += vt::kHome;
     out += vt::kEraseScreen;
     out += vt::kAutowrapOn;
-    if (shown.tabStopsSet) AppendTabStops(extent.terminalColumns, out);
     vt::AppendAttribute(out, kClearAttribute, terminal.colours);
     for (int row = 1; row <= extent.rows; ++row) {
       if (row > 1) out += '\n';
@@ -97,11 +85,9 @@ void AppendLastWords(const TextScreen& screen, const ShownScreen& shown, std::st
   using namespace frame;
   // Made ready with every frame for a signal handler: a blank row is told by one comparison.
   static_assert(sizeof(ScreenCell) == 2, "cells compare as bytes");
-  const int columns = GridColumns(screen);
-  const int rows = screen.keyLineOn ? GridRows(screen) - 1 : GridRows(screen);
-  const auto rowCells = [&](int row) {
-    return &screen.cells[static_cast<std::size_t>((row - 1) * screen.geometry.columns)];
-  };
+  const int columns = screen.geometry.columns;
+  const int rows = screen.keyLineOn ? screen.geometry.rows - 1 : screen.geometry.rows;
+  const auto rowCells = [&](int row) { return &CellAt(screen, row, 1); };
   // Each row's length without its trailing blanks.
   std::array<int, kMaxScreenRows + 1> length{};
   int first = 0;

@@ -2,11 +2,11 @@
 // use outside the renderer, whose interface is screen_frame.h. Each file uses only those
 // above it:
 //
-//   frame_motion.cpp    what a frame's bytes do to the terminal's cursor, its pen and the tty's
-//                       count of the column; the shortest bytes from one place to another, and
-//                       what the way to the cursor's place at the end costs
+//   frame_motion.cpp    what a frame's bytes do to the terminal's cursor and its pen; the
+//                       shortest bytes from one place to another, and what the way to the
+//                       cursor's place at the end costs
 //   frame_rows.cpp      a changed row brought up to date: the diff, its blank tail erased,
-//                       ICH and DCH shifts, the row started again from a CR for tabs
+//                       ICH and DCH shifts
 //   frame_handover.cpp  the bytes that take the terminal over and hand it back
 //   frame_plans.cpp     a whole frame: its plans (the diff, the scrolls replayed, an erase
 //                       first or below), the cursor placed at the end, the shortest plan kept
@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <string_view>
 
 #include "models/code_page.h"
 #include "models/screen_frame.h"
@@ -39,9 +38,6 @@ inline constexpr int kDefaultColours = -1;
 // equals no grid cell, so the next diff paints it.
 inline constexpr ScreenCell kUnpainted{0x00, 0x00};
 inline constexpr ScreenCell kBlank{0x20, kClearAttribute};
-
-// The take-over's tab stops, and the tty's: columns 9, 17, 25, ...
-inline constexpr int kTabWidth = 8;
 
 inline constexpr std::size_t kNowhere = std::string::npos;
 inline constexpr std::size_t kUnreachable = std::numeric_limits<std::size_t>::max() / 2;
@@ -69,6 +65,18 @@ inline const ScreenCell* ErasedRow(const ShownScreen& shown) {
   return shown.terminal.eraseInPen ? kBlankRow.data() : kUnpaintedRow.data();
 }
 
+// Whether a frame may take the plan (plan:: in screen_frame.h).
+inline bool Takes(const ShownScreen& shown, std::uint32_t plan) {
+  return (shown.plans & plan) != 0;
+}
+
+// Frames save the cursor (DECSC) only where the take-over saved none: some terminals (libvterm,
+// inside vim and neovim) keep one slot for DECSC and for the alternate screen's own save, which
+// the hand-back needs to put the last words where the shell's cursor was.
+inline bool FramesSaveCursor(const ShownScreen& shown) {
+  return Takes(shown, plan::kRestoreCursor) && shown.terminal.enterAlternateScreen.empty();
+}
+
 // The bytes whose glyph is a blank (00h beside 20h); in frame_motion.cpp.
 extern const std::array<bool, 256> kShowsBlank;
 
@@ -81,33 +89,27 @@ struct Extent {
   bool CoversTerminal() const { return rows == terminalRows && columns == terminalColumns; }
 };
 
-inline int GridRows(const TextScreen& screen) {
-  return std::clamp(screen.geometry.rows, 1, kMaxScreenRows);
-}
-inline int GridColumns(const TextScreen& screen) {
-  return std::clamp(screen.geometry.columns, 1, kMaxScreenColumns);
-}
-
 inline platform::ScreenSize Sanitized(platform::ScreenSize size) {
   return {std::max(size.rows, 1), std::max(size.columns, 1)};
 }
 
 inline Extent ExtentOf(const TextScreen& screen, const ShownScreen& shown) {
-  return {std::min(GridRows(screen), shown.size.rows),
-          std::min(GridColumns(screen), shown.size.columns), shown.size.rows, shown.size.columns};
+  return {std::min(screen.geometry.rows, shown.size.rows),
+          std::min(screen.geometry.columns, shown.size.columns), shown.size.rows,
+          shown.size.columns};
 }
 
 // Every blank is recorded as 20h, so that a NUL-for-blank swap does not count as a change.
-inline ScreenCell ShownForm(ScreenCell cell) {
+inline ScreenCell RecordedForm(ScreenCell cell) {
   if (kShowsBlank[cell.character]) cell.character = 0x20;
   return cell;
 }
 
 inline ScreenCell* RecordedRow(ShownScreen& shown, int terminalRow) {
-  return &shown.cells[static_cast<std::size_t>((terminalRow - 1) * kMaxScreenColumns)];
+  return &shown.cells[CellIndex(kMaxScreenColumns, terminalRow, 1)];
 }
 inline const ScreenCell* RecordedRow(const ShownScreen& shown, int terminalRow) {
-  return &shown.cells[static_cast<std::size_t>((terminalRow - 1) * kMaxScreenColumns)];
+  return &shown.cells[CellIndex(kMaxScreenColumns, terminalRow, 1)];
 }
 
 // The bytes of a cell's glyph: UTF-8, or the printable ASCII that stands for it.
@@ -137,11 +139,12 @@ inline std::string SequenceBytes(void (*append)(std::string&, int), int count) {
   return s;
 }
 
-// Where a row's drawing starts, or where the cursor is shown at the end; row 0 when nowhere.
-struct Stop {
+// A terminal cell, 1-based: where a row's drawing starts, or where the cursor is shown at the
+// end; row 0 when nowhere.
+struct CellPosition {
   int row = 0;
   int column = 0;
-  bool cursor = false;  // the cursor's place at the end of the frame
+  bool cursorPlace = false;  // the cursor's place at the end of the frame
 };
 
 // What the frame's bytes so far have done to the terminal, as far as the frame knows.
@@ -149,17 +152,10 @@ struct TerminalState {
   int row = 0;     // the cursor, 1-based; 0 when not known
   int column = 0;  // terminal columns + 1: after a glyph in the last column, waiting to wrap
   int attribute = kPrintAttribute;  // the pen; kDefaultColours after ESC[0m
-  // The tty's own count of the column, 0-based, by which a tty that expands tabs into blanks
-  // expands them: every printable byte passed counts one, an escape sequence's too. -1 when
-  // not known (at the start of every frame).
-  int ttyColumn = -1;
-  std::size_t lastReturn = kNowhere;  // where the count was last set to 0 (CR, returning LF)
   // Where the cursor last stood at its place for the end of the frame: DECSC there and DECRC
   // at the end come back to it. The pen is what DECRC would set again.
   std::size_t savePoint = kNowhere;
   int savedAttribute = kPrintAttribute;
-  bool saveBlocked = false;  // a tab after the save point counts on a return before it
-  int tabbableMoves = 0;     // forward moves onto a tab stop made with CUF
 };
 
 // Read-only: the grid, the part of it in view from the grid row shown on the terminal's first
@@ -174,49 +170,40 @@ struct FrameView {
 // A frame being written by one plan: the bytes so far and the state they leave the terminal in.
 struct FrameWriter {
   FrameView view;
-  Stop cursorStop;  // where the cursor is shown at the end; row 0 when it is hidden
+  CellPosition cursorPlace;  // where the cursor is shown at the end; row 0 when it is hidden
   std::string& out;
   TerminalState state;
   // What each terminal row shows before it is drawn: its recorded cells, those of a row below
   // that a replayed scroll brought up, or blanks after an erase.
-  std::array<const ScreenCell*, kMaxScreenRows + 1> source{};
-  int drawing = 0;  // the terminal row being drawn; 0 between rows
-  RowCells row{};   // that row as the terminal shows it so far
+  std::array<const ScreenCell*, kMaxScreenRows + 1> shownBefore{};
+  int drawingRow = 0;       // the terminal row being drawn; 0 between rows
+  RowCells drawingCells{};  // that row as the terminal shows it so far
   // A plan that has written this much is no shorter than one known already and stops short.
   std::size_t budget = kUnreachable;
 };
 
 // The grid's cell at a terminal row and column, as the record keeps it.
-inline ScreenCell Wanted(const FrameView& v, int terminalRow, int column) {
-  const int gridRow = v.viewTop + terminalRow - 1;
-  return ShownForm(
-      v.screen
-          .cells[static_cast<std::size_t>((gridRow - 1) * v.screen.geometry.columns + column - 1)]);
+inline ScreenCell GridCell(const FrameView& v, int terminalRow, int column) {
+  return RecordedForm(CellAt(v.screen, v.viewTop + terminalRow - 1, column));
 }
 
 // What the terminal shows at a cell of a row drawn already, or of the row being drawn.
 inline ScreenCell TerminalCell(const FrameWriter& w, int terminalRow, int column) {
-  if (terminalRow == w.drawing) return w.row[static_cast<std::size_t>(column - 1)];
-  return Wanted(w.view, terminalRow, column);
+  if (terminalRow == w.drawingRow) return w.drawingCells[static_cast<std::size_t>(column - 1)];
+  return GridCell(w.view, terminalRow, column);
 }
 
-inline bool Known(const TerminalState& s) {
+inline bool PlaceKnown(const TerminalState& s) {
   return s.row > 0 && s.column > 0;
 }
 inline bool WaitingToWrap(const FrameView& v, const TerminalState& s) {
   return s.row > 0 && s.column == v.extent.terminalColumns + 1;
 }
-// The tty's count agrees with the terminal's column.
-inline bool InStep(const TerminalState& s) {
-  return s.ttyColumn >= 0 && s.ttyColumn == s.column - 1;
-}
 
-// frame_motion.cpp: the bytes a frame writes, what they do to the cursor, and what moves cost.
+// frame_motion.cpp: what a frame's bytes do to the cursor, and what moves cost.
 
-// Appends bytes, keeping the tty's count of the column as the tty keeps it.
-void Emit(FrameWriter& w, std::string_view bytes);
 // Notes a save point when the cursor stands where the frame will show it.
-void NoteStop(FrameWriter& w);
+void NoteSavePoint(FrameWriter& w);
 void SetAttribute(FrameWriter& w, std::uint8_t attribute);
 void ResetAttributes(FrameWriter& w);  // ESC[0m: the terminal's own colours
 // What setting the pen from `from` to `to` costs.
@@ -231,40 +218,36 @@ std::string MoveBytes(const FrameView& v, const TerminalState& s, int row, int c
 // The bytes that take the cursor to row, column: a move, or the cells on the way written
 // again where that is shorter. forGlyph: a glyph goes out there next, so that from the end of
 // the row above the glyph may wrap to column 1 by itself; `wraps` then says so.
-std::string BringBytes(const FrameWriter& w, const TerminalState& s, int row, int column,
-                       bool forGlyph, bool* wraps = nullptr);
-// BringBytes written, and the state brought there.
-void BringTo(FrameWriter& w, int row, int column, bool forGlyph);
+std::string BytesToReach(const FrameWriter& w, const TerminalState& s, int row, int column,
+                         bool forGlyph, bool* wraps = nullptr);
+// BytesToReach written, and the state brought there.
+void Reach(FrameWriter& w, int row, int column, bool forGlyph);
 
 // Whether the cursor stands where the frame shows it at the end (waiting to wrap after the
 // last column, it shows on that column).
-bool AtCursorStop(const FrameWriter& w, const TerminalState& s);
+bool AtCursorPlace(const FrameWriter& w, const TerminalState& s);
 // What it costs from the writer's state to show the cursor at its place with the pen for
 // between frames: a move, or DECRC back to the save point (and DECSC put in there).
-struct CursorWay {
-  std::size_t move = 0;
-  std::size_t restore = kUnreachable;
+struct CursorPlaceCost {
+  std::size_t byMove = 0;
+  std::size_t byRestore = kUnreachable;
 };
-CursorWay CursorWayCost(const FrameWriter& w);
-// What the way on from the writer's state to the next stop costs: to the next row's first
+CursorPlaceCost CostToCursorPlace(const FrameWriter& w);
+// What the way on from the writer's state to the next place costs: to the next row's first
 // change, or at the end to the cursor's place.
-std::size_t WayOnCost(const FrameWriter& w, Stop next);
+std::size_t MoveCost(const FrameWriter& w, CellPosition next);
 
 // frame_rows.cpp: a row brought up to date.
 
 // Brings a changed row up to date with the shortest of its plans, from its first change on,
-// counting the way on to the next stop; `last` limits it to the row's first columns (the rest
+// counting the way on to the next place; `last` limits it to the row's first columns (the rest
 // is about to be erased).
-void DrawRow(FrameWriter& w, int row, int firstChange, Stop next, int last);
+void DrawRow(FrameWriter& w, int row, int firstChange, CellPosition next, int last);
 
 // frame_handover.cpp: the blank terminal a frame starts from when nothing is known.
 
-// A tab stop on every eighth column of the terminal and on no other, from column 1 of a row;
-// the cursor ends on column 1.
-void AppendTabStops(int terminalColumns, std::string& out);
 // Blanks the whole visible area, then paints the grid's part of it light grey on black; sets
-// autowrap on, and the tab stops again where the run has set them before (after a stop the
-// terminal may have been reset). Records a blank screen.
+// autowrap on. Records a blank screen.
 void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out);
 
 }  // namespace lexdrill::frame

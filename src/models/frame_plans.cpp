@@ -35,30 +35,30 @@ void ScrollUp(FrameWriter& w, int top, int bottom, int count) {
   if (!wholeScreen) {
     std::string region;
     vt::AppendScrollRegion(region, top, bottom);
-    Emit(w, region);
+    w.out += region;
     s.row = 1;
     s.column = 1;
   }
-  BringTo(w, bottom, 1, false);
-  Emit(w, std::string(static_cast<std::size_t>(count), '\n'));
+  Reach(w, bottom, 1, false);
+  w.out.append(static_cast<std::size_t>(count), '\n');
   if (!wholeScreen) {
-    Emit(w, vt::kResetScrollRegion);
+    w.out += vt::kResetScrollRegion;
     s.row = 1;
     s.column = 1;
   }
-  NoteStop(w);
+  NoteSavePoint(w);
   const ScreenCell* scrolledIn = besideGrid ? kUnpaintedRow.data() : ErasedRow(w.view.shown);
   for (int row = top; row <= bottom; ++row) {
     const auto at = static_cast<std::size_t>(row);
-    w.source[at] =
-        row + count <= bottom ? w.source[at + static_cast<std::size_t>(count)] : scrolledIn;
+    w.shownBefore[at] =
+        row + count <= bottom ? w.shownBefore[at + static_cast<std::size_t>(count)] : scrolledIn;
   }
 }
 
 // The grid row shown on the terminal's first row: unchanged while the logical cursor's row
 // stays in view, else moved only as far as it takes.
 int ViewTopFor(const TextScreen& screen, const ShownScreen& shown) {
-  const int rows = GridRows(screen);
+  const int rows = screen.geometry.rows;
   if (shown.size.rows >= rows) return 1;
   const int cursorRow = std::clamp(screen.cursorRow, 1, rows);
   int top = std::clamp(shown.viewTop, 1, rows - shown.size.rows + 1);
@@ -69,10 +69,10 @@ int ViewTopFor(const TextScreen& screen, const ShownScreen& shown) {
 
 // Where the terminal's cursor is to be shown; row 0 when it is hidden. A cursor in PendingWrap
 // stands on the last column of its row.
-Stop CursorStopFor(const TextScreen& screen, const Extent& extent, int viewTop) {
+CellPosition CursorPlaceFor(const TextScreen& screen, const Extent& extent, int viewTop) {
   if (screen.hardwareCursor == CursorShape::Hidden) return {};
-  const int row = std::clamp(screen.cursorRow, 1, GridRows(screen)) - viewTop + 1;
-  const int column = std::clamp(screen.cursorColumn, 1, GridColumns(screen));
+  const int row = std::clamp(screen.cursorRow, 1, screen.geometry.rows) - viewTop + 1;
+  const int column = std::clamp(screen.cursorColumn, 1, screen.geometry.columns);
   return {std::clamp(row, 1, extent.terminalRows), std::min(column, extent.terminalColumns), true};
 }
 
@@ -89,27 +89,27 @@ void PlaceCursor(FrameWriter& w, CursorRecord& record) {
   const std::size_t before = w.out.size();
   if (wanted == CursorShape::Hidden) {
     SetAttribute(w, kPrintAttribute);
-    if (!record.known || record.cursor != CursorShape::Hidden) Emit(w, vt::kHideCursor);
+    if (!record.known || record.cursor != CursorShape::Hidden) w.out += vt::kHideCursor;
   } else {
-    const CursorWay way = CursorWayCost(w);
+    const CursorPlaceCost way = CostToCursorPlace(w);
     TerminalState& s = w.state;
-    if (way.restore < way.move) {
+    if (way.byRestore < way.byMove) {
       w.out.insert(s.savePoint, vt::kSaveCursor);
-      Emit(w, vt::kRestoreCursor);
-      s.row = w.cursorStop.row;
-      s.column = w.cursorStop.column;
+      w.out += vt::kRestoreCursor;
+      s.row = w.cursorPlace.row;
+      s.column = w.cursorPlace.column;
       s.attribute = s.savedAttribute;
       SetAttribute(w, kPrintAttribute);
     } else {
       // Rewriting unchanged cells is often shorter than the move: a typed blank costs one byte.
       SetAttribute(w, kPrintAttribute);
-      if (!AtCursorStop(w, s)) BringTo(w, w.cursorStop.row, w.cursorStop.column, false);
+      if (!AtCursorPlace(w, s)) Reach(w, w.cursorPlace.row, w.cursorPlace.column, false);
     }
     if (record.style != wanted) {
-      Emit(w, vt::CursorShapeBytes(w.view.shown.terminal.dialect, wanted));
+      w.out += vt::CursorShapeBytes(w.view.shown.terminal.dialect, wanted);
       record.style = wanted;
     }
-    if (!record.known || record.cursor == CursorShape::Hidden) Emit(w, vt::kShowCursor);
+    if (!record.known || record.cursor == CursorShape::Hidden) w.out += vt::kShowCursor;
   }
   record.cursor = wanted;
   record.known = true;
@@ -119,7 +119,7 @@ void PlaceCursor(FrameWriter& w, CursorRecord& record) {
 // What is the same for every plan of a frame.
 struct FrameInput {
   FrameView view;
-  Stop cursorStop;
+  CellPosition cursorPlace;
   // The terminal rows whose grid rows changed since the last frame (all of them when the
   // record was forgotten or the view moved).
   std::array<bool, kMaxScreenRows + 1> changed{};
@@ -130,7 +130,7 @@ enum class PlanKind : std::uint8_t { Diff, ReplayScrolls, EraseFirst, EraseBelow
 
 struct Plan {
   PlanKind kind = PlanKind::Diff;
-  Stop erase;  // EraseBelow: the cell ESC[J goes out from
+  CellPosition erase;  // EraseBelow: the cell ESC[J goes out from
 };
 
 struct PlanResult {
@@ -142,83 +142,103 @@ struct PlanResult {
 // The first column up to `last` where the grid row differs from what the terminal shows
 // before it is drawn; 0 when it does not.
 int FirstChange(const FrameWriter& w, int row, int last) {
-  const ScreenCell* shown = w.source[static_cast<std::size_t>(row)];
+  const ScreenCell* shown = w.shownBefore[static_cast<std::size_t>(row)];
   for (int c = 1; c <= last; ++c) {
-    if (Wanted(w.view, row, c) != shown[c - 1]) return c;
+    if (GridCell(w.view, row, c) != shown[c - 1]) return c;
   }
   return 0;
 }
 
-// One way of bringing the terminal up to date; RenderFrame keeps the shortest. A plan stops
-// short once it has written `budget` bytes.
-void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& result) {
-  const TextScreen& screen = in.view.screen;
+// A writer at the start of a plan: the terminal as the record has it. A plan stops short once
+// it has written `budget` bytes.
+FrameWriter StartPlan(const FrameInput& in, std::size_t budget, PlanResult& result) {
   const ShownScreen& shown = in.view.shown;
-  const int viewTop = in.view.viewTop;
-  FrameWriter w{in.view, in.cursorStop, result.bytes, {}, {}, 0, {}, budget};
+  FrameWriter w{in.view, in.cursorPlace, result.bytes, {}, {}, 0, {}, budget};
   w.state.row = shown.cursorRow;
   w.state.column = shown.cursorColumn;
   result.cursor = {shown.cursor, shown.cursorKnown, shown.style};
-  const int rows = in.view.extent.rows;
-  for (int row = 1; row <= rows; ++row)
-    w.source[static_cast<std::size_t>(row)] = RecordedRow(shown, row);
-  NoteStop(w);
+  for (int row = 1; row <= in.view.extent.rows; ++row)
+    w.shownBefore[static_cast<std::size_t>(row)] = RecordedRow(shown, row);
+  NoteSavePoint(w);
+  return w;
+}
 
-  int drawnFrom = rows + 1;
+// The window's scrolls replayed, and the view's move down as the whole screen's scroll up.
+void ReplayScrolls(FrameWriter& w) {
+  const TextScreen& screen = w.view.screen;
+  const int viewTop = w.view.viewTop;
+  const int rows = w.view.extent.rows;
+  const int viewShift = viewTop - w.view.shown.viewTop;
+  if (viewShift > 0 && viewShift < rows) ScrollUp(w, 1, rows, viewShift);
+  const int top = std::max(screen.windowTop, viewTop) - viewTop + 1;
+  const int bottom = std::min(screen.windowBottom, viewTop + rows - 1) - viewTop + 1;
+  const std::uint32_t scrolls = screen.scrollCount - w.view.shown.scrollCount;
+  if (scrolls > 0 && top < bottom && scrolls < static_cast<std::uint32_t>(bottom - top + 1)) {
+    ScrollUp(w, top, bottom, static_cast<int>(scrolls));
+  }
+}
+
+// What the plan does before the rows are drawn; the first row that is then drawn whole.
+int BeforeTheRows(FrameWriter& w, Plan plan) {
+  const int rows = w.view.extent.rows;
+  int blankFrom = rows + 1;
   if (plan.kind == PlanKind::ReplayScrolls) {
-    // The view moving down is the terminal's whole screen scrolling up.
-    const int viewShift = viewTop - shown.viewTop;
-    if (viewShift > 0 && viewShift < rows) ScrollUp(w, 1, rows, viewShift);
-    const int top = std::max(screen.windowTop, viewTop) - viewTop + 1;
-    const int bottom = std::min(screen.windowBottom, viewTop + rows - 1) - viewTop + 1;
-    const std::uint32_t scrolls = screen.scrollCount - shown.scrollCount;
-    if (scrolls > 0 && top < bottom && scrolls < static_cast<std::uint32_t>(bottom - top + 1)) {
-      ScrollUp(w, top, bottom, static_cast<int>(scrolls));
-    }
+    ReplayScrolls(w);
   } else if (plan.kind == PlanKind::EraseFirst) {
     SetAttribute(w, kClearAttribute);
     const std::size_t erase = w.out.size();
-    Emit(w, vt::kEraseScreen);
+    w.out += vt::kEraseScreen;
     ForgetWaitAfterSequences(w, erase);
-    for (int row = 1; row <= rows; ++row)
-      w.source[static_cast<std::size_t>(row)] = kBlankRow.data();
-    drawnFrom = 1;
+    blankFrom = 1;
+  } else if (plan.kind == PlanKind::EraseBelow) {
+    blankFrom = plan.erase.row + 1;
   }
-  const Stop erase = plan.kind == PlanKind::EraseBelow ? plan.erase : Stop{};
-  if (erase.row > 0) {
-    for (int row = erase.row + 1; row <= rows; ++row)
-      w.source[static_cast<std::size_t>(row)] = kBlankRow.data();
-    drawnFrom = erase.row + 1;
-  }
+  for (int row = blankFrom; row <= rows; ++row)
+    w.shownBefore[static_cast<std::size_t>(row)] = kBlankRow.data();
+  return blankFrom;
+}
 
-  // Each row's plan is chosen with the way on to the next stop in mind: the next drawn row's
-  // first change (or the erase), or after the last one the cursor's place.
-  std::array<int, kMaxScreenRows + 1> firstChange{};
-  std::array<int, kMaxScreenRows + 1> lastColumn{};
-  std::array<Stop, kMaxScreenRows + 1> nextStop{};
-  Stop next = in.cursorStop;
-  for (int row = rows; row >= 1; --row) {
-    const auto at = static_cast<std::size_t>(row);
+// How a row is drawn: from its first change (0: not at all) up to its last column, with the
+// way on to the next place in mind.
+struct RowPlan {
+  int firstChange = 0;
+  int lastColumn = 0;
+  CellPosition next;
+};
+using RowPlans = std::array<RowPlan, kMaxScreenRows + 1>;
+
+// From the last row up: each row's way on is to the next drawn row's first change (or the
+// erase), after the last one to the cursor's place.
+RowPlans PlanRows(const FrameInput& in, const FrameWriter& w, int drawnFrom, CellPosition erase) {
+  RowPlans plans{};
+  CellPosition next = in.cursorPlace;
+  for (int row = in.view.extent.rows; row >= 1; --row) {
+    RowPlan& plan = plans[static_cast<std::size_t>(row)];
     const bool eraseRow = row == erase.row;
-    lastColumn[at] = eraseRow ? erase.column - 1 : in.view.extent.columns;
-    const bool drawn = in.changed[at] || row >= drawnFrom || eraseRow;
-    firstChange[at] = drawn ? FirstChange(w, row, lastColumn[at]) : 0;
-    if (eraseRow) {
-      nextStop[at] = erase;
-      next = erase;
-    } else {
-      nextStop[at] = next;
-    }
-    if (firstChange[at] > 0) next = {row, firstChange[at], false};
+    plan.lastColumn = eraseRow ? erase.column - 1 : in.view.extent.columns;
+    const bool drawn = in.changed[static_cast<std::size_t>(row)] || row >= drawnFrom || eraseRow;
+    plan.firstChange = drawn ? FirstChange(w, row, plan.lastColumn) : 0;
+    if (eraseRow) next = erase;
+    plan.next = next;
+    if (plan.firstChange > 0) next = {row, plan.firstChange, false};
   }
-  for (int row = 1; row <= rows; ++row) {
+  return plans;
+}
+
+// One way of bringing the terminal up to date; RenderFrame keeps the shortest.
+void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& result) {
+  FrameWriter w = StartPlan(in, budget, result);
+  const int drawnFrom = BeforeTheRows(w, plan);
+  const CellPosition erase = plan.kind == PlanKind::EraseBelow ? plan.erase : CellPosition{};
+  const RowPlans rows = PlanRows(in, w, drawnFrom, erase);
+  for (int row = 1; row <= in.view.extent.rows; ++row) {
     if (w.out.size() >= w.budget) return;
-    const auto at = static_cast<std::size_t>(row);
-    if (firstChange[at] > 0) DrawRow(w, row, firstChange[at], nextStop[at], lastColumn[at]);
+    const RowPlan& r = rows[static_cast<std::size_t>(row)];
+    if (r.firstChange > 0) DrawRow(w, row, r.firstChange, r.next, r.lastColumn);
     if (row == erase.row) {
-      BringTo(w, erase.row, erase.column, false);
+      Reach(w, erase.row, erase.column, false);
       SetAttribute(w, kClearAttribute);
-      Emit(w, vt::kEraseBelow);
+      w.out += vt::kEraseBelow;
     }
   }
   PlaceCursor(w, result.cursor);
@@ -227,20 +247,18 @@ void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& 
 
 // The last column of a terminal row where the grid is not blank; 0 when it is all blank.
 int LastGlyph(const FrameView& v, int row) {
-  const int gridRow = v.viewTop + row - 1;
-  const ScreenCell* grid =
-      &v.screen.cells[static_cast<std::size_t>((gridRow - 1) * v.screen.geometry.columns)];
+  const ScreenCell* grid = &CellAt(v.screen, v.viewTop + row - 1, 1);
   if (std::equal(grid, grid + v.extent.columns, kBlankRow.begin())) return 0;
   for (int c = v.extent.columns; c >= 1; --c) {
-    if (ShownForm(grid[c - 1]) != kBlank) return c;
+    if (RecordedForm(grid[c - 1]) != kBlank) return c;
   }
   return 0;
 }
 
-// The first cell from which the grid, up to terminal row `lastRow`, is all blank; row
-// lastRow + 1 when its last cell is not.
-Stop BlankTailStart(const FrameView& v, int lastRow) {
-  for (int row = lastRow; row >= 1; --row) {
+// The first cell from which the grid in view is all blank; the row after the last when its last
+// cell is not.
+CellPosition BlankTailStart(const FrameView& v) {
+  for (int row = v.extent.rows; row >= 1; --row) {
     const int last = LastGlyph(v, row);
     if (last == 0) continue;
     if (last == v.extent.columns) return {row + 1, 1};
@@ -267,13 +285,12 @@ int RowsToErase(const FrameInput& in) {
   return count;
 }
 
-// The first cell from `from` on, up to terminal row `lastRow`, where the terminal shows other
-// than a blank, and how many rows have such cells; row 0 when there is none. Only changed rows
-// can: the others show the grid.
-Stop FirstShownFrom(const FrameInput& in, Stop from, int lastRow, int& rowsShown) {
-  Stop first;
+// The first cell from `from` on where the terminal shows other than a blank, and how many rows
+// have such cells; row 0 when there is none. Only changed rows can: the others show the grid.
+CellPosition FirstShownFrom(const FrameInput& in, CellPosition from, int& rowsShown) {
+  CellPosition first;
   rowsShown = 0;
-  for (int row = from.row; row <= lastRow; ++row) {
+  for (int row = from.row; row <= in.view.extent.rows; ++row) {
     if (!in.changed[static_cast<std::size_t>(row)]) continue;
     const ScreenCell* shown = RecordedRow(in.view.shown, row);
     for (int c = row == from.row ? from.column : 1; c <= in.view.extent.columns; ++c) {
@@ -287,25 +304,21 @@ Stop FirstShownFrom(const FrameInput& in, Stop from, int lastRow, int& rowsShown
 }
 
 // The cells ESC[J could go out from: where the grid's blank tail starts, or where the first
-// thing to erase in it is; both for the whole grid and for the grid above its last row, when
-// that row (the key line) is drawn again after the erase. Only where there is something to
-// erase on more than one row: on one, EL does as well.
-int EraseBelowPoints(const FrameInput& in, std::array<Stop, 4>& points) {
-  int count = 0;
-  const int rows = in.view.extent.rows;
-  for (const int lastRow : {rows, rows - 1}) {
-    if (lastRow < 1 || (lastRow < rows && LastGlyph(in.view, rows) == 0)) continue;
-    const Stop tail = BlankTailStart(in.view, lastRow);
-    if (tail.row > lastRow) continue;
-    int rowsShown = 0;
-    const Stop shown = FirstShownFrom(in, tail, lastRow, rowsShown);
-    if (rowsShown < 2) continue;
-    points[static_cast<std::size_t>(count++)] = tail;
-    if (shown.row != tail.row || shown.column != tail.column) {
-      points[static_cast<std::size_t>(count++)] = shown;
-    }
+// thing to erase in it is. Only where there is something to erase on more than one row: on
+// one, EL does as well.
+int EraseBelowPoints(const FrameInput& in, std::array<CellPosition, 2>& points) {
+  const CellPosition tail = BlankTailStart(in.view);
+  if (tail.row > in.view.extent.rows) return 0;
+  int rowsShown = 0;
+  const CellPosition shown = FirstShownFrom(in, tail, rowsShown);
+  if (rowsShown < 2) return 0;
+  points[0] = tail;
+  if ((shown.row == tail.row && shown.column == tail.column) ||
+      !Takes(in.view.shown, plan::kEraseBelowShown)) {
+    return 1;
   }
-  return count;
+  points[1] = shown;
+  return 2;
 }
 
 // The fewest bytes ESC[2J and a redraw can take: the erase and one per glyph to draw.
@@ -313,40 +326,30 @@ bool EraseFirstMayWin(const FrameInput& in, std::size_t best) {
   std::size_t least = vt::kEraseScreen.size();
   for (int row = 1; row <= in.view.extent.rows; ++row) {
     for (int c = 1; c <= in.view.extent.columns; ++c) {
-      if (Wanted(in.view, row, c) != kBlank && ++least >= best) return false;
+      if (GridCell(in.view, row, c) != kBlank && ++least >= best) return false;
     }
   }
   return least < best;
 }
 
-}  // namespace
-}  // namespace frame
-
-void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out) {
-  using namespace frame;
-  bool everyRow = !shown.valid;
-  if (!shown.valid) PaintTakeOver(screen, shown, out);
-  // The key line's cells are eight columns wide, and tabs cross them for a byte each; the run
-  // sets the tab stops they count on when it first shows the key line, and leaves the
-  // terminal's own alone until then. CR brings the cursor to column 1 of its row, from where
-  // the stops are set.
-  if (screen.keyLineOn && !shown.tabStopsSet) {
-    out += '\r';
-    AppendTabStops(ExtentOf(screen, shown).terminalColumns, out);
-    shown.tabStopsSet = true;
-    if (shown.cursorRow > 0) shown.cursorColumn = 1;
-  }
+// What every plan of the frame starts from: the view, the cursor's place, the rows that changed
+// since the last frame (every row when the record was forgotten or the view moved).
+FrameInput InputFor(const TextScreen& screen, const ShownScreen& shown, bool forgotten) {
   const Extent extent = ExtentOf(screen, shown);
   const int viewTop = ViewTopFor(screen, shown);
-  FrameInput in{{screen, shown, extent, viewTop}, CursorStopFor(screen, extent, viewTop), {}, 0};
-  if (viewTop != shown.viewTop) everyRow = true;
+  FrameInput in{{screen, shown, extent, viewTop}, CursorPlaceFor(screen, extent, viewTop), {}, 0};
+  const bool everyRow = forgotten || viewTop != shown.viewTop;
   for (int row = 1; row <= extent.rows; ++row) {
     const bool changed = everyRow || RowChangedSince(screen, viewTop + row - 1, shown.drawnStamp);
     in.changed[static_cast<std::size_t>(row)] = changed;
     if (changed) ++in.changedRows;
   }
-  const bool scrolled = screen.scrollCount != shown.scrollCount || viewTop > shown.viewTop;
+  return in;
+}
 
+// The plain diff, and each other plan that may be shorter.
+PlanResult ShortestPlan(const FrameInput& in) {
+  const ShownScreen& shown = in.view.shown;
   PlanResult best;
   WritePlan(in, {}, kUnreachable, best);
   PlanResult trial;
@@ -355,31 +358,36 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
     WritePlan(in, plan, best.bytes.size(), trial);
     if (trial.bytes.size() < best.bytes.size()) std::swap(best, trial);
   };
-  if (scrolled) consider({PlanKind::ReplayScrolls, {}});
+  const bool scrolled =
+      in.view.screen.scrollCount != shown.scrollCount || in.view.viewTop > shown.viewTop;
+  if (scrolled && Takes(shown, plan::kReplayScrolls)) consider({PlanKind::ReplayScrolls, {}});
   // ESC[2J and ESC[J blank the terminal beside and below the grid too; where they blank in the
   // terminal's own colours, every blank would have to be painted again after them.
-  if (extent.CoversTerminal() && shown.terminal.eraseInPen) {
-    if (EraseFirstMayWin(in, best.bytes.size())) consider({PlanKind::EraseFirst, {}});
-    if (in.changedRows >= 2 && RowsToErase(in) >= 2) {
-      std::array<Stop, 4> points;
-      const int count = EraseBelowPoints(in, points);
-      for (int i = 0; i < count; ++i)
-        consider({PlanKind::EraseBelow, points[static_cast<std::size_t>(i)]});
-    }
+  if (!in.view.extent.CoversTerminal() || !shown.terminal.eraseInPen) return best;
+  if (Takes(shown, plan::kEraseFirst) && EraseFirstMayWin(in, best.bytes.size())) {
+    consider({PlanKind::EraseFirst, {}});
   }
+  if (Takes(shown, plan::kEraseBelow) && in.changedRows >= 2 && RowsToErase(in) >= 2) {
+    std::array<CellPosition, 2> points;
+    const int count = EraseBelowPoints(in, points);
+    for (int i = 0; i < count; ++i)
+      consider({PlanKind::EraseBelow, points[static_cast<std::size_t>(i)]});
+  }
+  return best;
+}
 
-  // After any plan the terminal shows the grid: the changed rows are recorded from it (the
-  // others show it already, whatever the plan erased and drew again).
-  for (int row = 1; row <= extent.rows; ++row) {
+// After any plan the terminal shows the grid: the changed rows are recorded from it (the others
+// show it already, whatever the plan erased and drew again), and the cursor as the plan left it.
+void Record(const FrameInput& in, const PlanResult& best, ShownScreen& shown) {
+  const TextScreen& screen = in.view.screen;
+  for (int row = 1; row <= in.view.extent.rows; ++row) {
     if (!in.changed[static_cast<std::size_t>(row)]) continue;
     ScreenCell* recorded = RecordedRow(shown, row);
-    const ScreenCell* grid =
-        &screen.cells[static_cast<std::size_t>((viewTop + row - 2) * screen.geometry.columns)];
-    for (int c = 0; c < extent.columns; ++c)
-      recorded[c] = ShownForm(grid[c]);
+    const ScreenCell* grid = &CellAt(screen, in.view.viewTop + row - 1, 1);
+    for (int c = 0; c < in.view.extent.columns; ++c)
+      recorded[c] = RecordedForm(grid[c]);
   }
-  out += best.bytes;
-  shown.viewTop = viewTop;
+  shown.viewTop = in.view.viewTop;
   shown.scrollCount = screen.scrollCount;
   shown.drawnStamp = screen.cellStamp;
   shown.cursorRow = best.state.row;
@@ -387,6 +395,19 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
   shown.cursor = best.cursor.cursor;
   shown.cursorKnown = best.cursor.known;
   shown.style = best.cursor.style;
+}
+
+}  // namespace
+}  // namespace frame
+
+void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out) {
+  using namespace frame;
+  const bool forgotten = !shown.valid;
+  if (forgotten) PaintTakeOver(screen, shown, out);
+  const FrameInput in = InputFor(screen, shown, forgotten);
+  const PlanResult best = ShortestPlan(in);
+  Record(in, best, shown);
+  out += best.bytes;
 }
 
 void InvalidateShown(ShownScreen& shown, platform::ScreenSize size) {

@@ -17,6 +17,21 @@
 
 namespace lexdrill {
 
+// The ways a frame saves bytes over the plain diff of the changed cells, as bits. A run takes
+// them all; the bench's frame replay leaves each out in turn to measure what it saves.
+namespace plan {
+inline constexpr std::uint32_t kReplayScrolls = 1u << 0;    // the window's scrolls replayed
+inline constexpr std::uint32_t kEraseFirst = 1u << 1;       // ESC[2J, then every glyph
+inline constexpr std::uint32_t kEraseBelow = 1u << 2;       // ESC[J from the grid's blank tail
+inline constexpr std::uint32_t kEraseBelowShown = 1u << 3;  // ... or from the first cell shown
+inline constexpr std::uint32_t kRestoreCursor = 1u << 4;    // DECSC at the cursor's place, DECRC
+inline constexpr std::uint32_t kEraseTail = 1u << 5;        // a row's blank tail by EL or ECH
+inline constexpr std::uint32_t kShiftOne = 1u << 6;         // ICH or DCH of one cell
+inline constexpr std::uint32_t kShiftMore = 1u << 7;        // of 2 to 8 cells
+inline constexpr std::uint32_t kRewrite = 1u << 8;          // cells written again for a move
+inline constexpr std::uint32_t kEvery = (1u << 9) - 1;
+}  // namespace plan
+
 // What the terminal shows, as far as the frames so far have told it. A record belongs to one
 // text screen: it keeps the screen's cell stamp of its last frame.
 struct ShownScreen {
@@ -36,7 +51,7 @@ struct ShownScreen {
   bool lineFeedReturns = false;
   bool valid = false;  // false: nothing is known, the next frame draws everything
   // What the terminal shows at its row r, column c, for the part of the grid in view:
-  // cells[(r - 1) * kMaxScreenColumns + c - 1].
+  // cells[CellIndex(kMaxScreenColumns, r, c)].
   std::array<ScreenCell, kMaxScreenColumns * kMaxScreenRows> cells{};
   int viewTop = 1;    // grid row shown on the terminal's first row
   int cursorRow = 0;  // the terminal's cursor, 1-based; 0 when not known
@@ -48,18 +63,16 @@ struct ShownScreen {
   // The cursor style last sent (Overwrite or Insert); Hidden when none is known. Kept apart
   // from the visibility so that hiding and showing again does not send the style again.
   CursorShape style = CursorShape::Hidden;
-  std::uint32_t scrollCount = 0;  // the screen's scroll count when last drawn
-  std::uint64_t drawnStamp = 0;   // the screen's cell stamp when last drawn
-  bool tabStopsSet = false;       // the run has put a tab stop on every eighth column
+  std::uint32_t scrollCount = 0;       // the screen's scroll count when last drawn
+  std::uint64_t drawnStamp = 0;        // the screen's cell stamp when last drawn
+  std::uint32_t plans = plan::kEvery;  // the ways of saving bytes a frame may take
 };
 
 // The first use of the terminal: its alternate screen entered where it has one, attributes set
 // to light grey on black and the whole visible area blanked, so nothing of earlier output stays
 // beside the grid; autowrap on. Records a blank screen (one in the terminal's own colours, to
 // be painted, where an erase does not fill with the pen's). The terminal's tab stops are left
-// alone until the key line is first shown: then a tab stop goes on every eighth column (9, 17,
-// ...) across the terminal's width and on no other, which is what terminals start with, and
-// stays after the run.
+// alone.
 void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, platform::ScreenSize size,
                       bool utf8, std::string& out);
 

@@ -210,11 +210,7 @@ void ScreenFirstUse(TextScreen& screen) {
 
 ScreenCell& CellAt(TextScreen& screen, int row, int column) {
   screen.rowStamps[static_cast<std::size_t>(row - 1)] = ++screen.cellStamp;
-  return screen.cells[static_cast<std::size_t>((row - 1) * Columns(screen) + (column - 1))];
-}
-
-const ScreenCell& CellAt(const TextScreen& screen, int row, int column) {
-  return screen.cells[static_cast<std::size_t>((row - 1) * Columns(screen) + (column - 1))];
+  return screen.cells[CellIndex(Columns(screen), row, column)];
 }
 
 bool RowChangedSince(const TextScreen& screen, int row, std::uint64_t stamp) {

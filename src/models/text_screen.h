@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -30,6 +31,12 @@ inline constexpr int kMaxScreenRows = kVgaRows;
 // 80 by 25: the screen's geometry and the terminal's size until a terminal says otherwise.
 inline constexpr platform::ScreenSize kStandardScreen{kStandardRows, kWideColumns};
 
+// Where row, column (1-based) lies in a grid of `columns` columns kept row by row: the screen's
+// cells and the renderer's record of the terminal's.
+constexpr std::size_t CellIndex(int columns, int row, int column) {
+  return static_cast<std::size_t>((row - 1) * columns + (column - 1));
+}
+
 struct ScreenCell {
   std::uint8_t character = 0x20;
   std::uint8_t attribute = kClearAttribute;
@@ -40,7 +47,8 @@ struct ScreenCell {
 enum class CursorShape : std::uint8_t { Hidden, Overwrite, Insert };
 
 struct TextScreen final : OutputDevice {
-  platform::ScreenSize geometry = kStandardScreen;                     // kept for the run
+  // Kept for the run: ScreenSetup holds it to kMaxScreenColumns and kMaxScreenRows.
+  platform::ScreenSize geometry = kStandardScreen;
   std::array<ScreenCell, kMaxScreenColumns * kMaxScreenRows> cells{};  // row-major, used part
   // Logical cursor, 1-based. Column == columns + 1 is PendingWrap: a glyph has just been
   // written in the last column and the new row has not been started yet.
@@ -80,9 +88,12 @@ void ScreenSetup(TextScreen& screen, platform::ScreenSize geometry, int cursorRo
 // Runs once, before the first cell write, clear or cursor update (the operations below call it).
 void ScreenFirstUse(TextScreen& screen);
 
-// 1-based. The writable form counts as a write: it stamps the row as changed.
+// 1-based. The writable form counts as a write: it stamps the row as changed. The other is read
+// for every cell of every frame.
 ScreenCell& CellAt(TextScreen& screen, int row, int column);
-const ScreenCell& CellAt(const TextScreen& screen, int row, int column);
+inline const ScreenCell& CellAt(const TextScreen& screen, int row, int column) {
+  return screen.cells[CellIndex(screen.geometry.columns, row, column)];
+}
 // Whether a cell of the row (1-based) was written after the screen's cellStamp was `stamp`.
 bool RowChangedSince(const TextScreen& screen, int row, std::uint64_t stamp);
 bool InPendingWrap(const TextScreen& screen);

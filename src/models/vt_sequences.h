@@ -26,8 +26,6 @@ inline constexpr std::string_view kRestoreCursor = "\0338";  // ESC 8
 // DECAWM on: a glyph after one in the last column starts the next row. Every xterm-compatible
 // terminal starts with it on, so setting it needs no undo.
 inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
-inline constexpr std::string_view kClearTabStops = "\x1b[3g";  // TBC: all of them
-inline constexpr std::string_view kSetTabStop = "\x1bH";       // HTS: at the cursor's column
 // DECRQSS for DECSCUSR: the terminal's cursor style, answered as ESC P 1 $ r Ps SP q ESC \ by
 // a terminal that knows it; then DA1, which every VT-style terminal answers (ESC [ ? ... c), so
 // that an answer to it says no other is coming.

@@ -1,5 +1,5 @@
 // The take-over and the hand-back: the terminal blanked once and painted where the grid is,
-// again after the record was forgotten, the key line's tab stops, and the terminal given back
+// again after the record was forgotten, its tab stops left alone, and the terminal given back
 // with its cursor, pen and scroll region as a shell expects them.
 #include <gtest/gtest.h>
 
@@ -83,29 +83,22 @@ TEST(FrameHandover, InvalidatedShownRedrawsEverything) {
   }
 }
 
-// The key line's numbers stand eight columns apart, crossed by tabs. The run sets the tab stops
-// they count on (every eighth column, no other) the first time it shows the key line, and
-// leaves the terminal's own alone until then; every later time costs the numbers, the tabs and
-// the moves alone.
-TEST(FrameHandover, KeyLineTabStops) {
+// The key line's numbers stand eight columns apart and are drawn with moves: the terminal's
+// own tab stops (the earlier output's, every fifth column) are never touched, and showing the
+// key line again costs what it did the first time.
+TEST(FrameHandover, TheKeyLineLeavesTheTerminalsTabStopsAlone) {
   for (const Tty tty : {Tty{}, kReturnsKnown, Tty{false, false, true}}) {
     SCOPED_TRACE(tty.tabsExpanded ? "tabs expanded" : tty.known ? "LF returns" : "plain");
     EditRig edit(tty);
     edit.Keys(LineKeys(5));
-    EXPECT_EQ(edit.rig.vt.tabStops[9], false) << "the earlier output's stops are still there";
-    EXPECT_EQ(edit.rig.vt.tabStops[11], true);
-    edit.Keys({Typed(0x14)});
+    const std::vector<bool> stops = edit.rig.vt.tabStops;
+    const std::string first = edit.Keys({Typed(0x14)});
     ExpectShowsGrid(edit.rig);
-    for (int column = 2; column <= kWideColumns; ++column) {
-      EXPECT_EQ(edit.rig.vt.tabStops[static_cast<std::size_t>(column)], column % 8 == 1)
-          << "tab stop at column " << column;
-    }
+    EXPECT_EQ(first.find('\t'), std::string::npos);
     EXPECT_LE(edit.Keys({Typed(0x14)}).size(), 12u);  // off
+    EXPECT_EQ(edit.Keys({Typed(0x14)}), first);
     ExpectShowsGrid(edit.rig);
-    const std::string on = edit.Keys({Typed(0x14)});
-    EXPECT_LE(on.size(), 32u) << ::testing::PrintToString(on);
-    EXPECT_NE(on.find('\t'), std::string::npos);
-    ExpectShowsGrid(edit.rig);
+    EXPECT_EQ(edit.rig.vt.tabStops, stops);
   }
 }
 
@@ -179,6 +172,31 @@ void DrawLastScreen(TextScreen& screen) {
   PutRun(screen, "Press any key to return to system\r");
 }
 
+// A row's glyphs without its trailing blanks.
+std::string RowWords(const VtModel& vt, int row) {
+  std::string text = VtRowText(vt, row);
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// A terminal with an alternate screen that shows the shell's lines, taken over by a rig with a
+// question asked; sharedSaveSlot as the terminal model has it.
+Rig ShellRig(bool sharedSaveSlot) {
+  Rig rig(kStandardScreen);
+  rig.vt = MakeVtModel(kStandardRows, kWideColumns);
+  rig.vt.sharedSaveSlot = sharedSaveSlot;
+  for (const std::string& line : kShellLines)
+    Feed(rig.vt, line + "\r\n");
+  rig.shown = ShownScreen{};
+  rig.shown.terminal.enterAlternateScreen = "\x1b[?1049h";
+  rig.shown.terminal.leaveAlternateScreen = "\x1b[?1049l";
+  std::string out;
+  TakeOverTerminal(rig.screen, rig.shown, kStandardScreen, true, out);
+  Feed(rig.vt, out);
+  ClearTextWindow(rig.screen);
+  PutRun(rig.screen, "DIEZ Y OCHO? ");
+  return rig;
+}
+
 // A terminal of each kind, the drill drawn on it and ended: by its own end, or by a signal's
 // hand-back kept ready after a frame that was cut short. Every cell is in the terminal's own
 // colours again; where the terminal keeps an alternate screen the shell's lines come back,
@@ -246,10 +264,8 @@ TEST(FrameHandover, TheTerminalComesBackInItsOwnColoursWithTheLastWords) {
       if (c.model == VtAlternateScreen::Kept) expected = kShellLines;
       expected.insert(expected.end(), words.begin(), words.end());
       for (int row = 1; row <= vt.rows; ++row) {
-        std::string text = VtRowText(vt, row);
-        text.erase(text.find_last_not_of(' ') + 1);
         const std::size_t at = static_cast<std::size_t>(row - 1);
-        EXPECT_EQ(text, at < expected.size() ? expected[at] : "") << "row " << row;
+        EXPECT_EQ(RowWords(vt, row), at < expected.size() ? expected[at] : "") << "row " << row;
         for (int column = 1; column <= vt.columns; ++column) {
           const VtCell& cell = VtCellAt(vt, row, column);
           ASSERT_EQ(cell.foreground, kVtDefaultColour) << row << "," << column;
@@ -269,26 +285,47 @@ TEST(FrameHandover, TheTerminalComesBackInItsOwnColoursWithTheLastWords) {
   }
 }
 
+// On a terminal with one save slot for DECSC and for the alternate screen's save (libvterm,
+// the terminal inside vim and neovim), what the frames do (an insert in the middle of a long
+// line, the key line on and off) does not move the last words: they start where the shell's
+// cursor was, on its own row.
+TEST(FrameHandover, TheLastWordsStartAtTheShellsCursorWithOneSaveSlot) {
+  Rig rig = ShellRig(true);
+  EditSession session;
+  BeginLine(session, rig.screen, true, true);
+  std::vector<KeyCode> keys = LineKeys(200);
+  const std::vector<KeyCode> to100 = ToPosition100();
+  keys.insert(keys.end(), to100.begin(), to100.end());
+  keys.push_back(Extended(scan::kInsert));
+  for (const std::vector<KeyCode>& group :
+       {keys, {Typed('X')}, {Typed(0x14)}, {Typed(0x14)}, {Typed(0x08)}}) {
+    for (const KeyCode key : group)
+      HandleKey(session, key);
+    PutTypeAhead(session);
+    ShowCursor(rig.screen, WaitingCursor(session));
+    rig.Frame();
+    ExpectShowsGrid(rig);
+  }
+  std::string out;
+  ScreenRestore(rig.screen);
+  HandBackTerminal(rig.screen, rig.shown, out);
+  Feed(rig.vt, out);
+  for (std::size_t row = 0; row < kShellLines.size(); ++row)
+    EXPECT_EQ(RowWords(rig.vt, static_cast<int>(row) + 1), kShellLines[row]);
+  EXPECT_EQ(VtRowText(rig.vt, 4).substr(0, 17), "DIEZ Y OCHO? ahov");
+  EXPECT_EQ(rig.vt.cursorRow, 7);
+  EXPECT_EQ(rig.vt.cursorColumn, 1);
+  EXPECT_TRUE(rig.vt.unknown.empty());
+}
+
 // A stop hands the terminal back as the end does; the continue enters the run's own screen
 // again and draws it whole; the end then gives back the shell's screen with what the stop left
 // on it.
 TEST(FrameHandover, AStopAndAContinueGiveTheScreenBackAndTakeItAgain) {
-  VtModel vt = MakeVtModel(kStandardRows, kWideColumns);
-  for (const std::string& line : kShellLines)
-    Feed(vt, line + "\r\n");
-  Rig rig(kStandardScreen);
-  rig.vt = vt;
-  rig.shown = ShownScreen{};
-  rig.shown.terminal.enterAlternateScreen = "\x1b[?1049h";
-  rig.shown.terminal.leaveAlternateScreen = "\x1b[?1049l";
-  std::string out;
-  TakeOverTerminal(rig.screen, rig.shown, kStandardScreen, true, out);
-  Feed(rig.vt, out);
-  ClearTextWindow(rig.screen);
-  PutRun(rig.screen, "DIEZ Y OCHO? ");
+  Rig rig = ShellRig(false);
   ShowCursor(rig.screen, CursorShape::Overwrite);
   rig.Frame();
-  out.clear();
+  std::string out;
   AppendHandBack(rig.screen, rig.shown, HandBackForm::FromSignal, out);
   Feed(rig.vt, out);
   EXPECT_EQ(VtRowText(rig.vt, 4).substr(0, 12), "DIEZ Y OCHO?");
@@ -307,11 +344,8 @@ TEST(FrameHandover, AStopAndAContinueGiveTheScreenBackAndTakeItAgain) {
   const std::vector<std::string> expected = {"$ echo shell text", "shell text",    "$ lexdrill",
                                              "DIEZ Y OCHO?",      "[1]+  Stopped", "$ fg",
                                              "DIEZ Y OCHO? eigh"};
-  for (std::size_t row = 0; row < expected.size(); ++row) {
-    std::string text = VtRowText(rig.vt, static_cast<int>(row) + 1);
-    text.erase(text.find_last_not_of(' ') + 1);
-    EXPECT_EQ(text, expected[row]);
-  }
+  for (std::size_t row = 0; row < expected.size(); ++row)
+    EXPECT_EQ(RowWords(rig.vt, static_cast<int>(row) + 1), expected[row]);
   EXPECT_FALSE(rig.vt.onAlternateScreen);
   EXPECT_TRUE(rig.vt.unknown.empty());
 }

@@ -1,6 +1,5 @@
 // The cursor-motion cost model on its own: from a terminal state to a place, the bytes it
-// takes; and what bytes do to the tty's count of the column. Then whole frames whose cost is
-// the motion's.
+// takes. Then whole frames whose cost is the motion's.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -24,13 +23,11 @@ using frame::FrameView;
 using frame::FrameWriter;
 using frame::TerminalState;
 
-// The cursor at row, column (columns + 1: waiting to wrap), the pen light grey on black, the
-// tty's count of the column as given (-1: not known).
-TerminalState At(int row, int column, int ttyColumn = -1) {
+// The cursor at row, column (columns + 1: waiting to wrap), the pen light grey on black.
+TerminalState At(int row, int column) {
   TerminalState state;
   state.row = row;
   state.column = column;
-  state.ttyColumn = ttyColumn;
   return state;
 }
 
@@ -42,15 +39,13 @@ struct MotionRig {
   TextScreen screen;
   ShownScreen shown;
 
-  MotionRig(platform::ScreenSize terminal, bool tabStopsSet, bool lineFeedReturns,
-            std::string_view row3 = "") {
+  MotionRig(platform::ScreenSize terminal, bool lineFeedReturns, std::string_view row3 = "") {
     ScreenSetup(screen, kStandardScreen, 1, 1);
     for (std::size_t i = 0; i < row3.size(); ++i) {
       if (row3[i] != ' ')
         CellAt(screen, 3, static_cast<int>(i) + 1).character = static_cast<std::uint8_t>(row3[i]);
     }
     shown.size = terminal;
-    shown.tabStopsSet = tabStopsSet;
     shown.lineFeedReturns = lineFeedReturns;
   }
   FrameView View() const { return {screen, shown, frame::ExtentOf(screen, shown), 1}; }
@@ -62,53 +57,37 @@ TEST(FrameMotion, TheShortestMoveFromAPlaceToAnother) {
     TerminalState from;
     int row;
     int column;
-    bool tabStopsSet;
     bool lineFeedReturns;
-    std::string_view row3;  // glyphs on row 3 from column 1
     std::string bytes;
   };
   const std::vector<Case> cases = {
-      {"from nowhere known: CUP", At(0, 0), 5, 10, false, false, "", "\x1b[5;10H"},
-      {"from nowhere known, home: CUP without numbers", At(0, 0), 1, 1, false, false, "", "\x1b[H"},
-      {"already there", At(3, 4), 3, 4, false, false, "", ""},
-      {"one column on: CUF", At(3, 4), 3, 5, false, false, "", "\x1b[C"},
-      {"ten columns on: CUF", At(3, 4), 3, 14, false, false, "", "\x1b[10C"},
-      {"onto a tab stop, the tty's count known: HT", At(3, 4, 3), 3, 17, true, false, "", "\t\t"},
-      {"onto a tab stop, the tty's count not known: CUF", At(3, 4), 3, 17, true, false, "",
-       "\x1b[13C"},
-      {"onto a tab stop, the tty's count off: CUF", At(3, 4, 5), 3, 17, true, false, "",
-       "\x1b[13C"},
-      {"onto a tab stop the run did not set: CUF", At(3, 4, 3), 3, 17, false, false, "",
-       "\x1b[13C"},
-      {"onto a column between tab stops: CUF", At(3, 4, 3), 3, 16, true, false, "", "\x1b[12C"},
-      {"onto a tab stop over a glyph: CUF", At(3, 4, 3), 3, 17, true, false, "         x",
-       "\x1b[13C"},
-      {"one column back: BS", At(3, 10), 3, 9, false, false, "", "\b"},
-      {"three columns back: BS each", At(3, 10), 3, 7, false, false, "", "\b\b\b"},
-      {"far back: CHA", At(3, 60), 3, 3, false, false, "", "\x1b[3G"},
-      {"back to column 1: CR", At(3, 60), 3, 1, false, false, "", "\r"},
-      {"back onto a tab stop: CR and HT", At(3, 60), 3, 17, true, false, "", "\r\t\t"},
-      {"down from column 1 to column 1: LF", At(3, 1), 4, 1, false, false, "", "\n"},
-      {"down to column 1: CR LF", At(3, 10), 4, 1, false, false, "", "\r\n"},
-      {"down to column 1 where the tty returns: LF", At(3, 10), 4, 1, false, true, "", "\n"},
-      {"two rows down to column 1: CR LF LF", At(3, 10), 5, 1, false, false, "", "\r\n\n"},
-      {"two rows down to column 1 where the tty returns: LF LF", At(3, 10), 5, 1, false, true, "",
-       "\n\n"},
-      {"two rows down in the same column: CUD", At(3, 10), 5, 10, false, false, "", "\x1b[2B"},
-      {"two rows up: CUU", At(5, 10), 3, 10, false, false, "", "\x1b[2A"},
-      {"a row up and a column back: CUU and BS", At(5, 10), 4, 9, false, false, "", "\x1b[A\b"},
-      {"far up and back: CUP", At(20, 70), 2, 5, false, false, "", "\x1b[2;5H"},
-      {"waiting to wrap, on its row: CR first", At(3, kWaiting), 3, 5, false, false, "",
-       "\r\x1b[4C"},
-      {"waiting to wrap, to its last column: CR first", At(3, kWaiting), 3, 80, false, false, "",
+      {"from nowhere known: CUP", At(0, 0), 5, 10, false, "\x1b[5;10H"},
+      {"from nowhere known, home: CUP without numbers", At(0, 0), 1, 1, false, "\x1b[H"},
+      {"already there", At(3, 4), 3, 4, false, ""},
+      {"one column on: CUF", At(3, 4), 3, 5, false, "\x1b[C"},
+      {"ten columns on: CUF", At(3, 4), 3, 14, false, "\x1b[10C"},
+      {"one column back: BS", At(3, 10), 3, 9, false, "\b"},
+      {"three columns back: BS each", At(3, 10), 3, 7, false, "\b\b\b"},
+      {"far back: CHA", At(3, 60), 3, 3, false, "\x1b[3G"},
+      {"back to column 1: CR", At(3, 60), 3, 1, false, "\r"},
+      {"down from column 1 to column 1: LF", At(3, 1), 4, 1, false, "\n"},
+      {"down to column 1: CR LF", At(3, 10), 4, 1, false, "\r\n"},
+      {"down to column 1 where the tty returns: LF", At(3, 10), 4, 1, true, "\n"},
+      {"two rows down to column 1: CR LF LF", At(3, 10), 5, 1, false, "\r\n\n"},
+      {"two rows down to column 1 where the tty returns: LF LF", At(3, 10), 5, 1, true, "\n\n"},
+      {"two rows down in the same column: CUD", At(3, 10), 5, 10, false, "\x1b[2B"},
+      {"two rows up: CUU", At(5, 10), 3, 10, false, "\x1b[2A"},
+      {"a row up and a column back: CUU and BS", At(5, 10), 4, 9, false, "\x1b[A\b"},
+      {"far up and back: CUP", At(20, 70), 2, 5, false, "\x1b[2;5H"},
+      {"waiting to wrap, on its row: CR first", At(3, kWaiting), 3, 5, false, "\r\x1b[4C"},
+      {"waiting to wrap, to its last column: CR first", At(3, kWaiting), 3, 80, false,
        "\r\x1b[79C"},
-      {"waiting to wrap, to the next row's start: CR LF", At(3, kWaiting), 4, 1, false, false, "",
-       "\r\n"},
-      {"waiting to wrap, up: CUP", At(3, kWaiting), 2, 80, false, false, "", "\x1b[2;80H"},
+      {"waiting to wrap, to the next row's start: CR LF", At(3, kWaiting), 4, 1, false, "\r\n"},
+      {"waiting to wrap, up: CUP", At(3, kWaiting), 2, 80, false, "\x1b[2;80H"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const MotionRig rig(kStandardScreen, c.tabStopsSet, c.lineFeedReturns, c.row3);
+    const MotionRig rig(kStandardScreen, c.lineFeedReturns);
     EXPECT_EQ(frame::MoveBytes(rig.View(), c.from, c.row, c.column), c.bytes);
   }
 }
@@ -149,48 +128,13 @@ TEST(FrameMotion, CellsWrittenAgainWhereThatIsShorterThanTheMove) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MotionRig rig(c.terminal, false, false, "abcdef");
+    MotionRig rig(c.terminal, false, "abcdef");
     CellAt(rig.screen, 3, 3).attribute = c.attributeAt3;
     std::string out;
     const FrameWriter w{rig.View(), {}, out, {}, {}, 0, {}, frame::kUnreachable};
     bool wraps = !c.wraps;
-    EXPECT_EQ(frame::BringBytes(w, c.from, c.row, c.column, c.forGlyph, &wraps), c.bytes);
+    EXPECT_EQ(frame::BytesToReach(w, c.from, c.row, c.column, c.forGlyph, &wraps), c.bytes);
     EXPECT_EQ(wraps, c.wraps);
-  }
-}
-
-// The tty's own count of the column, by which a tty that expands tabs expands them: the
-// printable bytes count one each, an escape sequence's after the ESC too.
-TEST(FrameMotion, TheTtysColumnFollowsTheBytesWritten) {
-  struct Case {
-    const char* name;
-    int before;  // -1: not known
-    std::string_view bytes;
-    bool lineFeedReturns;
-    int after;
-  };
-  const std::vector<Case> cases = {
-      {"glyphs", 0, "abc", false, 3},
-      {"a sequence's bytes after the ESC", 0, "\x1b[5C", false, 3},
-      {"HT to the next multiple of eight", 2, "\t", false, 8},
-      {"HT from a multiple of eight", 8, "\t", false, 16},
-      {"BS", 2, "\b", false, 1},
-      {"BS at the start", 0, "\b", false, 0},
-      {"CR", 30, "\r", false, 0},
-      {"LF as it is", 30, "\n", false, 30},
-      {"LF where the tty returns", 30, "\n", true, 0},
-      {"UTF-8: counted as the tty's IUTF8 says, not known", 5, "\xc3\xb1", false, -1},
-      {"not known stays so", -1, "abc", false, -1},
-      {"known again after CR", -1, "abc\rde", false, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const MotionRig rig(kStandardScreen, false, c.lineFeedReturns);
-    std::string out;
-    FrameWriter w{rig.View(), {}, out, At(3, 1, c.before), {}, 0, {}, frame::kUnreachable};
-    frame::Emit(w, c.bytes);
-    EXPECT_EQ(out, c.bytes);
-    EXPECT_EQ(w.state.ttyColumn, c.after);
   }
 }
 
@@ -213,12 +157,12 @@ TEST(FrameMotion, OnlyAttributesKeepTheWaitToWrap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const MotionRig rig(kStandardScreen, false, false);
+    const MotionRig rig(kStandardScreen, false);
     std::string out = "x";
     FrameWriter w{rig.View(), {}, out, At(3, kWaiting), {}, 0, {}, frame::kUnreachable};
     out += c.bytes;
     frame::ForgetWaitAfterSequences(w, 1);
-    EXPECT_EQ(frame::Known(w.state), c.stillWaiting);
+    EXPECT_EQ(frame::PlaceKnown(w.state), c.stillWaiting);
   }
 }
 
@@ -237,18 +181,6 @@ TEST(FrameMotion, ANewRowIsLineFeedAloneWhereTheTtyReturns) {
     EXPECT_EQ(edit.rig.Frame(), tty.known ? "\nNext? " : "\r\nNext? ");
     ExpectShowsGrid(edit.rig);
   }
-}
-
-// A tty that expands tabs counts DECSC's "7" as a column: the cursor is not saved where a tab
-// after it counts on a CR before it.
-TEST(FrameMotion, ATabAfterTheCursorsPlaceKeepsItsCountWhereTheTtyExpandsTabs) {
-  Rig rig(kStandardScreen, true, {false, false, true});
-  ToggleKeyLine(rig.screen);
-  MoveCursorTo(rig.screen, kStandardRows, 10);  // on the key line, after the "2"
-  ShowCursor(rig.screen, CursorShape::Overwrite);
-  const std::string frame = rig.Frame();
-  EXPECT_NE(frame.find('\t'), std::string::npos);
-  ExpectShowsGrid(rig);
 }
 
 TEST(FrameMotion, EveryKeyTypedAtTheEndOfALineCostsOneByte) {

@@ -148,8 +148,8 @@ TEST(FrameRows, EditsInTheMiddleOfALineShiftTheRestOfIt) {
 // passes LF as it is, on one that returns (told and not told) and on one that expands tabs.
 // After every frame the terminal shows the grid. Beside each bound, what the shortest bytes
 // would be: Esc on a 255-byte line is one move and ESC [ J; the key line on is DECSC, one move,
-// CR, the numbers with HT between and DECRC; a shift across rows is each row's ICH or DCH and
-// the cell carried over, between DECSC and DECRC.
+// the numbers with CUF between and DECRC; a shift across rows is each row's ICH or DCH and the
+// cell carried over, between DECSC and DECRC.
 TEST(FrameRows, KeysCostFewBytesWithTheEditorsRedraws) {
   struct Case {
     const char* name;
@@ -166,8 +166,7 @@ TEST(FrameRows, KeysCostFewBytesWithTheEditorsRedraws) {
   const std::vector<Case> cases = {
       {"Esc on a 255-byte line over four rows", LineKeys(255), {Typed(0x1B)}, 12, 12},
       {"Ctrl+U on a 255-byte line over four rows", LineKeys(255), {Typed(0x15)}, 12, 12},
-      // The first time, the tab stops go in first (KeyLineTabStops below).
-      {"Ctrl+T: the key line on the first time", {}, {Typed(0x14)}, 93, 93},
+      {"Ctrl+T: the key line on", {}, {Typed(0x14)}, 56, 56},
       {"Ctrl+T: the key line off", {Typed(0x14)}, {Typed(0x14)}, 12, 12},
       {"inserted at 100 of a 200-character line", at100Insert, {Typed('X')}, 15, 14},
       {"Backspace at 100 of a 200-character line", at100, {Typed(0x08)}, 20, 19},

@@ -22,6 +22,7 @@
 #include "models/text_screen.h"
 #include "models/vt_sequences.h"
 #include "platform/screen_size.h"
+#include "support/shown_grid.h"
 #include "support/vt_model.h"
 
 namespace lexdrill::testing {
@@ -109,53 +110,12 @@ struct Rig {
   }
 };
 
-// The colours an attribute byte shows in: the adapter orders its colours blue-green-red, SGR
-// red-green-blue. Without colours, the terminal's own.
-inline VtCell ExpectedCell(ScreenCell cell, bool utf8, bool colours = true) {
-  constexpr std::array<int, 8> kSgrColour{0, 4, 2, 6, 1, 5, 3, 7};
-  VtCell expected;
-  expected.glyph =
-      utf8 ? GlyphOf(cell.character) : static_cast<char32_t>(AsciiFallback(cell.character));
-  expected.foreground = colours ? kSgrColour[cell.attribute & 7] : kVtDefaultColour;
-  expected.background = colours ? kSgrColour[(cell.attribute >> 4) & 7] : kVtDefaultColour;
-  expected.bold = (cell.attribute & 0x08) != 0;
-  expected.blink = (cell.attribute & 0x80) != 0;
-  return expected;
-}
-
 // The terminal shows the grid from its top-left corner, from the view's top row, and nothing
-// beside or below it; the cursor is where the screen has it.
+// beside or below it; the cursor is where the screen has it, in its shape.
 inline void ExpectShowsGrid(const Rig& rig) {
-  const TextScreen& screen = rig.screen;
-  const VtModel& vt = rig.vt;
-  EXPECT_TRUE(vt.unknown.empty()) << "first not interpreted: " << vt.unknown.front();
-  const int viewTop = rig.shown.viewTop;
-  ASSERT_GE(screen.cursorRow, viewTop);
-  ASSERT_LT(screen.cursorRow, viewTop + vt.rows);
-  for (int row = 1; row <= vt.rows; ++row) {
-    const int gridRow = viewTop + row - 1;
-    for (int column = 1; column <= vt.columns; ++column) {
-      const bool inGrid = gridRow <= screen.geometry.rows && column <= screen.geometry.columns;
-      const VtCell expected = inGrid ? ExpectedCell(CellAt(screen, gridRow, column), rig.utf8,
-                                                    rig.shown.terminal.colours)
-                                     : VtCell{};
-      if (VtCellAt(vt, row, column) != expected) {
-        ADD_FAILURE() << "terminal row " << row << ", column " << column << "; the row shows\n"
-                      << VtRowText(vt, row);
-        return;
-      }
-    }
-  }
-  if (screen.hardwareCursor == CursorShape::Hidden) {
-    EXPECT_FALSE(vt.cursorVisible);
-    return;
-  }
-  EXPECT_TRUE(vt.cursorVisible);
-  EXPECT_EQ(vt.cursorStyle, screen.hardwareCursor == CursorShape::Overwrite ? 3 : 1);
-  EXPECT_EQ(vt.cursorRow, screen.cursorRow - viewTop + 1);
-  // A cursor in PendingWrap stands on the last column; one beyond a narrower terminal on its
-  // last column.
-  EXPECT_EQ(vt.cursorColumn, std::min({screen.cursorColumn, screen.geometry.columns, vt.columns}));
+  EXPECT_EQ(GridMismatch(rig.screen, rig.shown.viewTop, rig.vt, rig.utf8,
+                         rig.shown.terminal.colours, rig.shown.terminal.dialect),
+            "");
 }
 
 inline void TypeLine(TextScreen& screen, std::string_view text) {

@@ -176,12 +176,12 @@ bool AlternateScreen(VtModel& vt, bool set) {
   vt.onAlternateScreen = set;
   if (set) {
     vt.saved = {vt.cursorRow, vt.cursorColumn, vt.pendingWrap, vt.pen};
-    std::swap(vt.saved, vt.otherScreenSaved);
+    if (!vt.sharedSaveSlot) std::swap(vt.saved, vt.otherScreenSaved);
     vt.mainCells = vt.cells;
     for (int row = 1; row <= vt.rows; ++row)
       EraseCells(vt, row, 1, vt.columns);
   } else {
-    std::swap(vt.saved, vt.otherScreenSaved);
+    if (!vt.sharedSaveSlot) std::swap(vt.saved, vt.otherScreenSaved);
     vt.cells = vt.mainCells;
     vt.cursorRow = vt.saved.row;
     vt.cursorColumn = vt.saved.column;
@@ -493,6 +493,32 @@ VtModel MakeVtModel(int rows, int columns) {
 void Feed(VtModel& vt, std::string_view bytes) {
   for (const char c : bytes)
     ThroughTty(vt, static_cast<unsigned char>(c));
+}
+
+void Resize(VtModel& vt, int rows, int columns) {
+  const auto resized = [&](const std::vector<VtCell>& cells) {
+    std::vector<VtCell> kept(static_cast<std::size_t>(rows * columns));
+    for (int row = 1; row <= std::min(rows, vt.rows); ++row) {
+      for (int column = 1; column <= std::min(columns, vt.columns); ++column) {
+        kept[static_cast<std::size_t>((row - 1) * columns + column - 1)] =
+            cells[static_cast<std::size_t>((row - 1) * vt.columns + column - 1)];
+      }
+    }
+    return kept;
+  };
+  vt.cells = resized(vt.cells);
+  if (!vt.mainCells.empty()) vt.mainCells = resized(vt.mainCells);
+  const std::size_t before = vt.tabStops.size();
+  vt.tabStops.resize(static_cast<std::size_t>(columns + 1), false);
+  for (std::size_t column = before; column < vt.tabStops.size(); ++column)
+    vt.tabStops[column] = column % 8 == 1;
+  vt.rows = rows;
+  vt.columns = columns;
+  vt.scrollTop = 1;
+  vt.scrollBottom = rows;
+  vt.cursorRow = std::min(vt.cursorRow, rows);
+  vt.cursorColumn = std::min(vt.cursorColumn, columns);
+  vt.pendingWrap = false;
 }
 
 const VtCell& VtCellAt(const VtModel& vt, int row, int column) {

@@ -73,9 +73,12 @@ struct VtModel {
   };
   // ESC 7; ESC 8 without one goes home with the default colours. Each screen has its own, as
   // in xterm and tmux: DECSET 1049 saves the main screen's, which DECSC on the alternate one
-  // leaves alone.
+  // leaves alone. With sharedSaveSlot, as in libvterm (the terminal inside vim and neovim),
+  // there is one slot: DECSC on the alternate screen overwrites what DECSET 1049 saved, and
+  // leaving it puts that back.
   Saved saved;
   Saved otherScreenSaved;
+  bool sharedSaveSlot = false;
   int scrollTop = 1;
   int scrollBottom = 25;
   bool cursorVisible = true;
@@ -95,6 +98,10 @@ struct VtModel {
 
 VtModel MakeVtModel(int rows, int columns);
 void Feed(VtModel& vt, std::string_view bytes);
+// The window resized, as xterm takes it: the cells that still fit stay where they were, those
+// that come in are blank in the terminal's own colours, new columns get a tab stop every eighth
+// column, the scroll region is the whole screen again and the cursor stays within it.
+void Resize(VtModel& vt, int rows, int columns);
 const VtCell& VtCellAt(const VtModel& vt, int row, int column);  // 1-based
 // The glyphs of a row as UTF-8, for failure messages.
 std::string VtRowText(const VtModel& vt, int row);

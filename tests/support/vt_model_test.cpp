@@ -227,6 +227,42 @@ TEST(VtModelTest, TheAlternateScreenKeptIgnoredOrAbsent) {
   }
 }
 
+// DECSC on the alternate screen, then the alternate screen left: with a slot per screen the
+// main screen's cursor comes back; with one slot for both, the DECSC's.
+TEST(VtModelTest, DecscOnTheAlternateScreenWithOneSaveSlot) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "one slot" : "a slot per screen");
+    VtModel vt = MakeVtModel(3, 8);
+    vt.sharedSaveSlot = shared;
+    Feed(vt, "$ ls\x1b[?1049h\x1b[3;6H\0337\x1b[H\x1b[?1049l");
+    EXPECT_EQ(vt.cursorRow, shared ? 3 : 1);
+    EXPECT_EQ(vt.cursorColumn, shared ? 6 : 5);
+    EXPECT_TRUE(vt.unknown.empty());
+  }
+}
+
+// A resize keeps what still fits, on both screens; what comes in is blank, new columns have
+// their tab stops, and the scroll region and the cursor are within the new size.
+TEST(VtModelTest, AResizeKeepsWhatFits) {
+  VtModel vt = MakeVtModel(3, 8);
+  Feed(vt, "$ ls\x1b[?1049h\x1b[Habcdefghijklmnop\x1b[1;2r\x1b[3;8H");
+  Resize(vt, 2, 12);
+  EXPECT_EQ(VtRowText(vt, 1), "abcdefgh    ");
+  EXPECT_EQ(VtRowText(vt, 2), "ijklmnop    ");
+  EXPECT_EQ(vt.scrollBottom, 2);
+  EXPECT_EQ(vt.cursorRow, 2);
+  Feed(vt, "\r\t\t\x1b[?1049l");
+  EXPECT_EQ(VtRowText(vt, 1), "$ ls        ");
+  Resize(vt, 2, 5);
+  Feed(vt, "\r\t");
+  EXPECT_EQ(VtRowText(vt, 1), "$ ls ");
+  EXPECT_EQ(vt.cursorColumn, 5);
+  Resize(vt, 2, 20);
+  Feed(vt, "\r\t\t");
+  EXPECT_EQ(vt.cursorColumn, 17);
+  EXPECT_TRUE(vt.unknown.empty());
+}
+
 TEST(VtModelTest, RequestsAnsweredAsTheTerminalWould) {
   struct Case {
     const char* name;
