@@ -96,8 +96,9 @@ STUB
 # only where this machine lacks it.
 gtest=""
 [ -f /usr/include/gtest/gtest.h ] || gtest=" libgtest-dev"
-ncurses=""
-[ -f /usr/include/term.h ] || ncurses=" libncurses-dev"
+headers=""
+[ -f /usr/include/term.h ] || headers=" libncurses-dev"
+[ -f /usr/include/csv.h ] || headers+=" libcsv-dev"
 debian_files=""
 [ -f /usr/share/build-essential/essential-packages-list ] || debian_files+=" build-essential"
 
@@ -106,18 +107,18 @@ debian_files=""
 # knows); the arguments; the exit code; the apt-get installs expected, rounds separated by
 # ";", "-" for none.
 cases=(
-  "bare, build||apt:17||rt|build|0|cmake g++$ncurses"
-  "bare, test||apt:17||rt|test|0|cmake g++$ncurses$gtest tmux screen man-db groff-base mandoc"
-  "bare, bench||apt:17||rt|bench|0|cmake g++$ncurses strace tmux"
+  "bare, build||apt:17||rt|build|0|cmake g++$headers"
+  "bare, test||apt:17||rt|test|0|cmake g++$headers$gtest tmux screen man-db groff-base mandoc"
+  "bare, bench||apt:17||rt|bench|0|cmake g++$headers strace tmux"
   "bare, cross||apt:17||rt|cross|0|g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static"
   "cross: one compiler there|aarch64-linux-gnu-g++ qemu-aarch64-static qemu-s390x-static|apt:17||rt|cross|0|g++-s390x-linux-gnu"
   "bare, package||apt:17||rt|package|0|dpkg-dev file"
   "bare, format||apt:17||rt|format|0|clang-format"
-  "bare, debian||apt:17||rt|debian|0|cmake g++$ncurses$gtest tmux screen man-db groff-base mandoc dpkg-dev file debhelper lintian devscripts git$debian_files"
-  "debian, the tests' tools there|cmake g++ tmux screen man groff mandoc dpkg-shlibdeps file|apt:17||rt|debian|0|debhelper lintian devscripts git$ncurses$gtest$debian_files"
-  "bare, tmux in two groups||apt:17||rt|bench test|0|cmake g++$ncurses strace tmux screen man-db groff-base mandoc$gtest"
-  "build there|cmake g++|apt:17||rt|build|0|${ncurses# }"
-  "only what is missing|cmake tmux|apt:17||rt|test|0|g++$ncurses$gtest screen man-db groff-base mandoc"
+  "bare, debian||apt:17||rt|debian|0|cmake g++$headers$gtest tmux screen man-db groff-base mandoc dpkg-dev file debhelper lintian devscripts git$debian_files"
+  "debian, the tests' tools there|cmake g++ tmux screen man groff mandoc dpkg-shlibdeps file|apt:17||rt|debian|0|debhelper lintian devscripts git$headers$gtest$debian_files"
+  "bare, tmux in two groups||apt:17||rt|bench test|0|cmake g++$headers strace tmux screen man-db groff-base mandoc$gtest"
+  "build there|cmake g++|apt:17||rt|build|0|${headers# }"
+  "only what is missing|cmake tmux|apt:17||rt|test|0|g++$headers$gtest screen man-db groff-base mandoc"
   "sanitize: clang, then its own runtime||apt:17||rt|sanitize|0|clang;libclang-rt-17-dev"
   "fuzz: clang there, its runtime missing||19|none|rt|fuzz|0|libclang-rt-19-dev"
   "sanitize: runtime there||15|asan ubsan_standalone|rt|sanitize|0|-"
@@ -189,13 +190,13 @@ for with_sudo in yes no; do
   if [ "$with_sudo" = yes ]; then
     [ "$status" -eq 0 ] || fail "with sudo: exit $status:"$'\n'"$(cat "$machine/out")"
     calls=$'sudo\nnoninteractive update\nsudo\n'
-    calls+="noninteractive install -y --no-install-recommends cmake g++$ncurses"
+    calls+="noninteractive install -y --no-install-recommends cmake g++$headers"
     [ "$(cat "$machine/apt.log")" = "$calls" ] ||
       fail "with sudo: apt-get calls:"$'\n'"$(cat "$machine/apt.log")"
   else
     [ "$status" -eq 1 ] || fail "without sudo: exit $status, expected 1"
     [ ! -s "$machine/apt.log" ] || fail "without sudo: apt-get was called"
-    grep -q "need root (or sudo) to install: cmake g++$ncurses" "$machine/out" ||
+    grep -q "need root (or sudo) to install: cmake g++$headers" "$machine/out" ||
       fail "without sudo: $(cat "$machine/out")"
   fi
   echo "install_deps_test: not root, sudo $with_sudo: as expected"
