@@ -163,7 +163,10 @@ std::size_t FileOffset(const char* bytes, const Field& field, std::size_t at) {
 class Reader {
  public:
   Reader(char* bytes, std::size_t size, const ListReading& reading, WordList& list)
-      : bytes_(bytes), size_(size), separator_(reading.separator), reverse_(reading.reverse),
+      : bytes_(bytes),
+        size_(size),
+        separator_(reading.separator),
+        reverse_(reading.reverse),
         list_(list) {}
   ~Reader() {
     if (parserReady_) csv_free(&parser_);
@@ -195,9 +198,9 @@ class Reader {
   bool reverse_;
   WordList& list_;
 
-  std::size_t out_ = 0;        // where the next pair's record goes
-  std::size_t line_ = 1;       // the line being read, from 1
-  std::size_t lineStart_ = 0;  // its first byte (past the BOM on the first line)
+  std::size_t out_ = 0;         // where the next pair's record goes
+  std::size_t line_ = 1;        // the line being read, from 1
+  std::size_t lineStart_ = 0;   // its first byte (past the BOM on the first line)
   std::size_t linesTaken_ = 0;  // the lines of the pair or header being read
   bool pairsSeen_ = false;
   csv_parser parser_{};
@@ -289,8 +292,8 @@ std::optional<ListRefusal> Reader::Header(std::string_view body) {
     list_.titled = true;
     return std::nullopt;
   }
-  constexpr std::array<std::string_view, kMetaColumns> kColumnKeys{
-      "guid column", "notetype column", "deck column", "tags column"};
+  constexpr std::array<std::string_view, kMetaColumns> kColumnKeys{"guid column", "notetype column",
+                                                                   "deck column", "tags column"};
   for (std::size_t i = 0; i < kColumnKeys.size(); ++i) {
     if (key != kColumnKeys[i]) continue;
     std::size_t number = 0;
@@ -367,8 +370,7 @@ std::optional<ListRefusal> Reader::PlainPair(std::size_t end) {
     at = stop + 1;
   }
   if (found < fields.size()) {
-    return RefusalOfLine("no " + SeparatorName(separator_) +
-                         " between the prompt and the answer");
+    return RefusalOfLine("no " + SeparatorName(separator_) + " between the prompt and the answer");
   }
   return Pair(fields[0], fields[1]);
 }
@@ -561,8 +563,8 @@ void AddPairs(WordList& list, std::span<const ListPair> pairs, bool reverse) {
   char* record = buffer.get();
   for (const ListPair& pair : pairs) {
     list.pairs.push_back(record);
-    for (const std::string_view text : {reverse ? pair.answer : pair.prompt,
-                                        reverse ? pair.prompt : pair.answer}) {
+    for (const std::string_view text :
+         {reverse ? pair.answer : pair.prompt, reverse ? pair.prompt : pair.answer}) {
       *record++ = static_cast<char>(text.size());
       record = std::copy(text.begin(), text.end(), record);
     }

@@ -37,7 +37,7 @@ struct ListPair {
 // The pairs to drill, in order. Each pair is a record in one of the buffers: the prompt's
 // length (one byte), the prompt, the answer's length, the answer.
 struct WordList {
-  std::string title;  // code page bytes
+  std::string title;    // code page bytes
   bool titled = false;  // a #deck: header gave the title
   std::vector<std::unique_ptr<char[]>> buffers;
   std::vector<const char*> pairs;

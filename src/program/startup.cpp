@@ -108,7 +108,7 @@ No87Entry FindNo87(char** environment) {
 //
 // There is no memory to arrange (the data lives in the program's own fixed areas) and no
 // machine to inspect (keys come through the terminal).
-void StartUp(char** environment) {
+void StartUp(char** environment, const WordList* list) {
   ResetRunState();
   platform::ResetDeviceFaults();
   InstallEndings(kProgramEndings);
@@ -145,6 +145,7 @@ void StartUp(char** environment) {
 
   ResetArithmetic();
   DrillVariables variables;
+  variables.list = list;
   SetQuizActive(true);
   RunDrill(variables);
 }

@@ -44,7 +44,7 @@ check_version() {
     fail "$binary --version: '$(sed -n 1p <<<"$out")', expected 'lexdrill $version'"
   [ "$(sed -n 2p <<<"$out")" = "$(grep -m 1 '^Copyright ' "$license")" ] ||
     fail "$binary --version: the copyright line is not LICENSE's"
-  [ "$("$binary" --help | head -n 1)" = "Usage: lexdrill [OPTION]..." ] ||
+  [ "$("$binary" --help | head -n 1)" = "Usage: lexdrill [OPTION]... [FILE]..." ] ||
     fail "$binary --help has no usage line"
 }
 

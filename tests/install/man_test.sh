@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual page as configured in a build: its title line; its sections in the order of
-# man-pages(7), with the drill's own (KEYS, REDIRECTED STREAMS, SIGNALS) after ENVIRONMENT;
+# man-pages(7), with the drill's own (WORD LISTS, KEYS, REDIRECTED STREAMS, SIGNALS) after
+# FILES;
 # rendered by man at 80 columns and linted by groff and mandoc without a single warning; its
 # KEYS naming every key of the README's key table and every control key; its OPTIONS naming
 # exactly the options that BUILD's `lexdrill --help` lists, and its SYNOPSIS each of them.
@@ -39,7 +40,8 @@ quiet groff groff -man -ww -z "$page"
 quiet mandoc mandoc -T lint -W warning "$page"
 
 sections=$(sed -n 's/^\.SH //p' "$page" | tr -d '"' | paste -sd '|')
-expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|ENVIRONMENT|KEYS|REDIRECTED STREAMS|SIGNALS|"
+expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|ENVIRONMENT|FILES|WORD LISTS|KEYS|"
+expected+="REDIRECTED STREAMS|SIGNALS|"
 expected+="NOTES|EXAMPLES|SEE ALSO"
 [ "$sections" = "$expected" ] || fail "sections: $sections"$'\n'"expected: $expected"
 
@@ -77,7 +79,7 @@ key=$(missing_word "$keys_section" "${control_keys[@]}")
 # SYNOPSIS.
 help_options=$("$binary" --help | sed -n 's/^ \{1,\}\(-[^ ]*, \)\{0,1\}\(--[a-z-]*\).*/\2/p' | sort)
 page_options=$(awk '/^[A-Z][A-Z ]*$/ { inside = ($0 == "OPTIONS"); next }
-  inside && /^       --[a-z-]+/ { print $1 }' <<<"$rendered" | sort)
+  inside && /^       --[a-z-]+/ { sub(/=.*/, "", $1); print $1 }' <<<"$rendered" | sort)
 [ -n "$help_options" ] || fail "lexdrill --help lists no option"
 [ "$help_options" = "$page_options" ] ||
   fail "--help lists:"$'\n'"$help_options"$'\n'"OPTIONS describes:"$'\n'"$page_options"
