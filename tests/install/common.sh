@@ -23,7 +23,8 @@ run_transcript() {
   local binary fixtures status=0
   binary=$(realpath "$1")
   fixtures=$(realpath "$2")
-  (cd / && env -i PATH=/usr/bin:/bin setsid --wait "$binary" \
+  shift 2
+  (cd / && env -i PATH=/usr/bin:/bin setsid --wait "$binary" "$@" \
     <"$fixtures/all_right.in" >"$scratch/transcript.out" 2>"$scratch/transcript.err") ||
     status=$?
   [ "$status" -eq 0 ] || fail "$binary exited with $status on all_right.in"

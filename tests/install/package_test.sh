@@ -6,9 +6,10 @@
 #       BUILD with cpack into a scratch directory
 #
 # Its name, its control fields (Depends computed from the binary, the rest as debian/control has
-# them), its contents (the binary, the gzipped manual page and changelog, the copyright file,
-# nothing else but directories, all 0755 whatever the umask), and the unpacked binary telling
-# its version and running a whole drill from a transcript. CPACK names the cpack to use
+# them), its contents (the binary, the gzipped manual page and changelog, the copyright file
+# and the example word lists, nothing else but directories, all 0755 whatever the umask), and
+# the unpacked binary telling its version and running a whole drill from a transcript, also on
+# the Spanish example. CPACK names the cpack to use
 # (default: the one on PATH); the scratch package is made under umask 077.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -75,6 +76,8 @@ files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$listing")
 expected_files=$'-rwxr-xr-x root/root ./usr/bin/lexdrill\n'
 expected_files+=$'-rw-r--r-- root/root ./usr/share/doc/lexdrill/changelog.gz\n'
 expected_files+=$'-rw-r--r-- root/root ./usr/share/doc/lexdrill/copyright\n'
+expected_files+=$'-rw-r--r-- root/root ./usr/share/doc/lexdrill/examples/french.tsv\n'
+expected_files+=$'-rw-r--r-- root/root ./usr/share/doc/lexdrill/examples/spanish.tsv\n'
 expected_files+='-rw-r--r-- root/root ./usr/share/man/man1/lexdrill.1.gz'
 [ "$files" = "$expected_files" ] ||
   fail "the package holds:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected_files"
@@ -98,4 +101,6 @@ stripped=no
 check_stripped "$scratch/root/usr/bin/lexdrill" "$stripped"
 check_version "$scratch/root/usr/bin/lexdrill" "$version" "$source"
 run_transcript "$scratch/root/usr/bin/lexdrill" "$fixtures"
+run_transcript "$scratch/root/usr/bin/lexdrill" "$fixtures" \
+  "$scratch/root/usr/share/doc/lexdrill/examples/spanish.tsv"
 echo "package_test: $(basename "$deb") (Depends: $depends) is complete and runs"
