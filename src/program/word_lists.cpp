@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <exception>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <random>
 #include <string_view>
@@ -56,8 +56,8 @@ std::string ReadFiles(const PairChoice& choice, WordList& list) {
   for (const char* name : choice.files) {
     platform::FileBytes file = platform::ReadRegularFile(name);
     if (file.error != 0) {
-      const std::string why =
-          file.error == platform::kNotRegularFile ? "not a regular file" : std::strerror(file.error);
+      const std::string why = file.error == platform::kNotRegularFile ? "not a regular file"
+                                                                      : std::strerror(file.error);
       return Refusal(Escaped(name, true) + ": " + why);
     }
     const ListReading reading{DefaultSeparator(name), choice.reverse};

@@ -90,16 +90,7 @@ TEST(OptionsTest, ARefusalLeavesTheTerminalAlone) {
   for (const Case& c : Cases()) {
     if (c.exitCode == 0) continue;
     SCOPED_TRACE(Shown(c.arguments));
-    PtyOptions options;
-    options.arguments = c.arguments;
-    PtySession pty(options);
-    const PtyEnd end = pty.WaitForEnd();
-    ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 2);
-    EXPECT_EQ(pty.Written(), "");
-    EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
-    EXPECT_EQ(HandBackFaults(pty.Vt()), "");
-    EXPECT_EQ(pty.TakeErrors(), c.errors);
+    EXPECT_EQ(RefusalOnATerminal(c.arguments), c.errors);
   }
 }
 
