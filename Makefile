@@ -61,7 +61,8 @@ CROSS_CPU = $(if $(filter arm64,$(ARCH)),aarch64,$(ARCH))
 CROSS_REDIRECTED_TESTS = Runs/TranscriptTest.*:StreamInputTest.*:StreamOutputTest.*:BreakTest.*:$\
   BellTest.*:ArithmeticFaultTest.*:StartUpTest.*:LongInputTest.*:AnswerBytesTest.*:$\
   OutputFaultTest.AnOutputThatFails*:OutputFaultTest.StartUps*:OutputFaultTest.EachWayAWrite*:$\
-  InputFaultTest.NoInputAtAll*:InputFaultTest.APipeWithNothing*:InputFaultTest.AFailedRead*
+  InputFaultTest.NoInputAtAll*:InputFaultTest.APipeWithNothing*:InputFaultTest.AFailedRead*:$\
+  WordListRunTest.*:WordListRefusalTest.OneLine*
 test-cross:
 	@case '$(ARCH)' in arm64 | s390x) ;; \
 	  *) echo "make test-cross: ARCH is arm64 or s390x, not '$(ARCH)'" >&2; exit 2 ;; esac
