@@ -83,9 +83,9 @@ TEST(WordListRunTest, WrongAnswersShownAnswersAndRedoFromStart) {
   ListFiles files;
   const std::string list =
       files.Write("n.tsv", "#deck:NUMBERS\nuno\tone\ndos\ttwo\ntres\tone, two, three\n");
-  const RunResult result = Drill(
-      {list}, "eins\r\none\r\nzwei\r\ndrei\r\nvier\r\ntwo\r\none, two, three\r\n"
-              "\"one, two, three\"\r\n");
+  const RunResult result = Drill({list},
+                                 "eins\r\none\r\nzwei\r\ndrei\r\nvier\r\ntwo\r\none, two, three\r\n"
+                                 "\"one, two, three\"\r\n");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output,
             "NUMBERS\r\n\r\n"
@@ -176,8 +176,10 @@ TEST(WordListRunTest, TheScoreOfListsOfEverySize) {
     }
     const RunResult result = Drill({list}, input);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.output.ends_with("\r\n\r\n" + ScoreLine(2 * size.rightAtOnce + 1, size.pairs)))
-        << result.output.substr(result.output.size() - std::min<std::size_t>(80, result.output.size()));
+    EXPECT_TRUE(
+        result.output.ends_with("\r\n\r\n" + ScoreLine(2 * size.rightAtOnce + 1, size.pairs)))
+        << result.output.substr(result.output.size() -
+                                std::min<std::size_t>(80, result.output.size()));
   }
 }
 
@@ -189,7 +191,8 @@ TEST(WordListRunTest, TheLongestTexts) {
   const std::string list = files.Write("long.tsv", prompt + "\t" + answer + "\n");
   const RunResult result = Drill({list}, answer + "\r\n");
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, "long\r\n\r\n" + prompt + "? " + answer + "\r\n\r\nYOUR SCORE IS  100 %\r\n");
+  EXPECT_EQ(result.output,
+            "long\r\n\r\n" + prompt + "? " + answer + "\r\n\r\nYOUR SCORE IS  100 %\r\n");
 }
 
 // The built-in twenty as a list drill as the built-in vocabulary does, byte for byte.
@@ -208,14 +211,17 @@ TEST(WordListRunTest, TheSpanishExampleIsTheBuiltInDrill) {
 TEST(WordListRunTest, AFlashcardExportReadsAsWritten) {
   const std::string export_ = std::string(LEXDRILL_FIXTURES) + "/notes_export.txt";
   std::string input;
-  for (const char* answer : {"the house", "the dog", "to eat", "thank you", "\xA4" "and\xA3"}) {
+  for (const char* answer : {"the house", "the dog", "to eat", "thank you",
+                             "\xA4"
+                             "and\xA3"}) {
     input += std::string(answer) + "\r\n";
   }
   const RunResult result = Drill({export_}, input);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output,
             "notes_export\r\n\r\nla casa? the house\r\n\r\nel perro? the dog\r\n\r\n"
-            "comer? to eat\r\n\r\ngracias? thank you\r\n\r\nthe rhea? \xA4" "and\xA3\r\n\r\n"
+            "comer? to eat\r\n\r\ngracias? thank you\r\n\r\nthe rhea? \xA4"
+            "and\xA3\r\n\r\n"
             "YOUR SCORE IS  100 %\r\n");
 }
 
@@ -229,33 +235,58 @@ struct Refusal {
 std::vector<Refusal> Refusals() {
   return {
       {"missing", {}, {"@/missing.tsv"}, "lexdrill: @/missing.tsv: No such file or directory\n"},
-      {"a directory", {{"lists/a.tsv", "a\tb\n"}}, {"@/lists"}, "lexdrill: @/lists: Is a directory\n"},
+      {"a directory",
+       {{"lists/a.tsv", "a\tb\n"}},
+       {"@/lists"},
+       "lexdrill: @/lists: Is a directory\n"},
       {"a device", {}, {"/dev/null"}, "lexdrill: /dev/null: not a regular file\n"},
       {"no glyph",
        {{"lists/polish.tsv", "a\tb\n\n\n\n\nc\td\nwszystko mi\u0142e\tall nice\n"}},
        {"@/lists/polish.tsv"},
        "lexdrill: @/lists/polish.tsv:7:12: U+0142 is not in code page 437\n"},
-      {"invalid UTF-8", {{"latin1.tsv", "caf\xE9\tcoffee\n"}}, {"@/latin1.tsv"},
+      {"invalid UTF-8",
+       {{"latin1.tsv", "caf\xE9\tcoffee\n"}},
+       {"@/latin1.tsv"},
        "lexdrill: @/latin1.tsv:1:4: invalid UTF-8 (byte 0xE9)\n"},
-      {"a NUL byte", {{"nul.tsv", std::string("uno\tone\0\n", 9)}}, {"@/nul.tsv"},
+      {"a NUL byte",
+       {{"nul.tsv", std::string("uno\tone\0\n", 9)}},
+       {"@/nul.tsv"},
        "lexdrill: @/nul.tsv:1:8: a NUL byte\n"},
-      {"no pair", {{"empty.tsv", "# nothing\n"}}, {"@/empty.tsv"},
+      {"no pair",
+       {{"empty.tsv", "# nothing\n"}},
+       {"@/empty.tsv"},
        "lexdrill: @/empty.tsv: the list holds no pair\n"},
-      {"no separator", {{"w.tsv", "uno one\n"}}, {"@/w.tsv"},
+      {"no separator",
+       {{"w.tsv", "uno one\n"}},
+       {"@/w.tsv"},
        "lexdrill: @/w.tsv:1: no tab between the prompt and the answer\n"},
-      {"a comma file", {{"w.csv", "uno\tone\n"}}, {"@/w.csv"},
+      {"a comma file",
+       {{"w.csv", "uno\tone\n"}},
+       {"@/w.csv"},
        "lexdrill: @/w.csv:1: no comma between the prompt and the answer\n"},
-      {"HTML", {{"export.txt", "#separator:tab\n#html:true\nuno\tone\n"}}, {"@/export.txt"},
+      {"HTML",
+       {{"export.txt", "#separator:tab\n#html:true\nuno\tone\n"}},
+       {"@/export.txt"},
        "lexdrill: @/export.txt:2: the list holds HTML (#html:true): export it as plain text\n"},
-      {"an answer", {{"w.tsv", "uno\tone \n"}}, {"@/w.tsv"},
+      {"an answer",
+       {{"w.tsv", "uno\tone \n"}},
+       {"@/w.tsv"},
        "lexdrill: @/w.tsv:1:8: the answer ends with a blank\n"},
-      {"reversed", {{"w.tsv", "uno \tone\n"}}, {"--reverse", "@/w.tsv"},
+      {"reversed",
+       {{"w.tsv", "uno \tone\n"}},
+       {"--reverse", "@/w.tsv"},
        "lexdrill: @/w.tsv:1:4: the answer ends with a blank\n"},
-      {"the second file", {{"good.tsv", "uno\tone\n"}, {"bad.tsv", "\tone\n"}},
-       {"@/good.tsv", "@/bad.tsv"}, "lexdrill: @/bad.tsv:1:1: the prompt is empty\n"},
-      {"a name with a control", {}, {"@/a\x1b[2Jb.tsv"},
+      {"the second file",
+       {{"good.tsv", "uno\tone\n"}, {"bad.tsv", "\tone\n"}},
+       {"@/good.tsv", "@/bad.tsv"},
+       "lexdrill: @/bad.tsv:1:1: the prompt is empty\n"},
+      {"a name with a control",
+       {},
+       {"@/a\x1b[2Jb.tsv"},
        "lexdrill: @/a\\033[2Jb.tsv: No such file or directory\n"},
-      {"a bad value after a file", {{"w.tsv", "uno\tone\n"}}, {"@/w.tsv", "--seed=x"},
+      {"a bad value after a file",
+       {{"w.tsv", "uno\tone\n"}},
+       {"@/w.tsv", "--seed=x"},
        "lexdrill: invalid seed: 'x'\n"},
   };
 }
@@ -335,7 +366,8 @@ TEST(WordListRefusalTest, TooManyPairsForOneRun) {
   huge = {};
   RunResult result = Drill({list}, "b\r\n");
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(result.errors, "lexdrill: a run drills at most 8388608 pairs: choose some with --pairs\n");
+  EXPECT_EQ(result.errors,
+            "lexdrill: a run drills at most 8388608 pairs: choose some with --pairs\n");
   result = Drill({"--pairs=1", list}, "b\r\n");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(result.output.ends_with("YOUR SCORE IS  100 %\r\n")) << result.output;
@@ -358,7 +390,7 @@ TEST(WordListTerminalTest, AccentsShownAndTyped) {
   pty.Type("what?\r");
   const std::vector<std::pair<std::string, std::string>> asked = {
       {"the boy", "el ni\u00f1o"}, {"street", "stra\u00dfe"}, {"boy", "GAR\u00c7ON"},
-      {"over", "\u00dcBER"},       {"hello!", "\u00a1hola!"},  {"coffee", "CAF\u00c9"},
+      {"over", "\u00dcBER"},       {"hello!", "\u00a1hola!"}, {"coffee", "CAF\u00c9"},
   };
   for (const auto& [prompt, typed] : asked) {
     SCOPED_TRACE(prompt);
