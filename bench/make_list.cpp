@@ -17,11 +17,25 @@
 namespace lexdrill::bench {
 namespace {
 
-constexpr std::array<const char*, 16> kSpanish = {
-    "ca", "\xc3\xb1o", "l\xc3\xa9", "ri", "to", "ma", "g\xc3\xbc" "e", "sa",
-    "ci\xc3\xb3n", "de", "p\xc3\xa9", "lu", "ra", "mi", "jo", "c\xc3\xa1"};
-constexpr std::array<const char*, 12> kEnglish = {"wa", "ter", "ing", "so", "me", "ly",
-                                                  "ka", "ro", "tion", "pen", "sil", "ba"};
+constexpr std::array<const char*, 16> kSpanish = {"ca",
+                                                  "\xc3\xb1o",
+                                                  "l\xc3\xa9",
+                                                  "ri",
+                                                  "to",
+                                                  "ma",
+                                                  "g\xc3\xbc"
+                                                  "e",
+                                                  "sa",
+                                                  "ci\xc3\xb3n",
+                                                  "de",
+                                                  "p\xc3\xa9",
+                                                  "lu",
+                                                  "ra",
+                                                  "mi",
+                                                  "jo",
+                                                  "c\xc3\xa1"};
+constexpr std::array<const char*, 12> kEnglish = {"wa", "ter", "ing",  "so",  "me",  "ly",
+                                                  "ka", "ro",  "tion", "pen", "sil", "ba"};
 
 // A fixed sequence, so that every run measures the same list.
 struct Sequence {

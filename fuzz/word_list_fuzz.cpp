@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ReadWordList(std::move(bytes), text.size(), reading, list);
   if (refusal) {
     FUZZ_CHECK(!refusal->reason.empty());
-    FUZZ_CHECK(refusal->line <= static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    FUZZ_CHECK(refusal->line <=
+               static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     FUZZ_CHECK(refusal->line > 0 || refusal->column == 0);
     // A refused file adds no pair to the list.
     FUZZ_CHECK(list.pairs.size() == 1);

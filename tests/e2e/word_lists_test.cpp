@@ -206,6 +206,19 @@ TEST(WordListRunTest, TheSpanishExampleIsTheBuiltInDrill) {
   }
 }
 
+// Without a file the options work on the built-in vocabulary, taken as a list: all twenty pairs
+// drill as without options, byte for byte.
+TEST(WordListRunTest, TheBuiltInVocabularyAsAList) {
+  RunResult result = Drill({"--pairs=20"}, Fixture("all_right.in"));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, Fixture("all_right.out"));
+  result = Drill({"--reverse", "--pairs", "2"}, "diez y ocho\r\nJUEVES\r\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output,
+            "I SPELL IN SPANISH YOU SPELL IN ENGLISH\r\n\r\nEIGHTEEN? diez y ocho\r\n\r\n"
+            "THURSDAY? JUEVES\r\n\r\nYOUR SCORE IS  100 %\r\n");
+}
+
 // A flashcard program's export of notes as plain text, with the columns it adds (the guid, the
 // note type, the deck, the tags) and the headers that name them, read as written.
 TEST(WordListRunTest, AFlashcardExportReadsAsWritten) {
