@@ -115,6 +115,15 @@ std::optional<std::uint8_t> ByteFor(char32_t c, Side side, std::string& why) {
 std::optional<Fault> ToCodePage(std::string_view text, Side side, std::string& out) {
   out.clear();
   for (std::size_t at = 0; at < text.size();) {
+    // Printable ASCII is its own byte, shown and typed alike.
+    std::size_t plain = at;
+    while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F)
+      ++plain;
+    if (plain > at) {
+      out.append(text, at, plain - at);
+      at = plain;
+      continue;
+    }
     const Utf8Character character = Decode(text, at);
     std::string why;
     const std::optional<std::uint8_t> byte = ByteFor(character.code, side, why);
@@ -177,8 +186,8 @@ class Reader {
   std::optional<ListRefusal> Read();
 
  private:
-  // A place in the file as a line and a column (characters from 1); the place must lie in
-  // the line being read or after it, in bytes that have not been overwritten.
+  // The refusal for reason at a file offset, said as its line and column (characters from 1);
+  // the offset lies in the line being read or after it, where no record has been written.
   ListRefusal RefusalAt(std::size_t offset, std::string reason) const;
   ListRefusal RefusalOfLine(std::string reason) const { return {line_, 0, std::move(reason)}; }
 
