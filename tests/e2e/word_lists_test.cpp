@@ -387,14 +387,14 @@ TEST(WordListRefusalTest, TooManyPairsForOneRun) {
 }
 
 // Spanish, French and German words on the terminal: shown as their glyphs, the answers typed
-// as UTF-8 keys in any case.
+// as UTF-8 keys in any case (but for the capitals the code page lacks, such as Á).
 TEST(WordListTerminalTest, AccentsShownAndTyped) {
   ListFiles files;
   const std::string list = files.Write(
       "words.tsv",
       "#deck:ESPA\u00d1OL, FRAN\u00c7AIS, DEUTSCH\n\u00bfqu\u00e9?\twhat?\nthe boy\tel ni\u00f1o\n"
       "street\tStra\u00dfe\nboy\tgar\u00e7on\nover\t\u00fcber\nhello!\t\u00a1hola!\n"
-      "coffee\tcaf\u00e9\n");
+      "coffee\tcaf\u00e9\nest\u00e1\tis\nmore\tm\u00e1s\n");
   PtyOptions options;
   options.arguments = {list};
   PtySession pty(options);
@@ -404,6 +404,7 @@ TEST(WordListTerminalTest, AccentsShownAndTyped) {
   const std::vector<std::pair<std::string, std::string>> asked = {
       {"the boy", "el ni\u00f1o"}, {"street", "stra\u00dfe"}, {"boy", "GAR\u00c7ON"},
       {"over", "\u00dcBER"},       {"hello!", "\u00a1hola!"}, {"coffee", "CAF\u00c9"},
+      {"est\u00e1", "Is"},         {"more", "m\u00e1s"},
   };
   for (const auto& [prompt, typed] : asked) {
     SCOPED_TRACE(prompt);
