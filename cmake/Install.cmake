@@ -1,12 +1,13 @@
-# Install rules: the drill, its manual page and its copyright file, under CMAKE_INSTALL_PREFIX
-# (and DESTDIR).
+# Install rules: the drill, its manual page, its copyright file and the example word lists,
+# under CMAKE_INSTALL_PREFIX (and DESTDIR).
 #
 #   cmake --install <build> [--prefix <dir>]     with DESTDIR=<root> in the environment for a
 #                                                staged install
 #
 # The binary is installed under the component Runtime, the manual page under Manual, the
-# copyright file (debian/copyright) under Documentation; a plain `cmake --install` installs all
-# three, and keeps the record that `make uninstall` removes them by (cmake/Uninstall.cmake).
+# copyright file (debian/copyright) and the examples under Documentation; a plain `cmake --install`
+# installs all three, and keeps the record that `make uninstall` removes them by
+# (cmake/Uninstall.cmake).
 include(GNUInstallDirs)
 
 # First of every install: the directories it puts files in, those not there yet created 0755
@@ -14,7 +15,8 @@ include(GNUInstallDirs)
 # beside CMake's own install_manifest.txt of the files. The package runs it as the component
 # Unspecified.
 set(LEXDRILL_INSTALL_DIRECTORIES
-  ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR})
+  ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR}
+  ${CMAKE_INSTALL_DOCDIR}/examples)
 install(CODE "
   set(LEXDRILL_INSTALL_DIRECTORIES \"${LEXDRILL_INSTALL_DIRECTORIES}\")
   set(LEXDRILL_INSTALL_RECORD \"${PROJECT_BINARY_DIR}/install_directories.txt\")
@@ -41,3 +43,5 @@ install(FILES ${LEXDRILL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMP
 # in the machine-readable form Debian reads.
 install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
   COMPONENT Documentation)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/spanish.tsv ${PROJECT_SOURCE_DIR}/examples/french.tsv
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT Documentation)

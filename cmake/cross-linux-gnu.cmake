@@ -11,4 +11,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${CMAKE_SYSTEM_PROCESSOR}-static -L /usr/${LEXDRILL_CROSS_TRIPLE})
 # The terminal's description library is not installed for the targets: cross builds go without.
+# The CSV library is, in the cross compiler's tree, by scripts/install-deps cross.
 set(LEXDRILL_TERMINFO OFF CACHE BOOL "Read the terminal's description with terminfo")

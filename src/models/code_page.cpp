@@ -1,5 +1,6 @@
 #include "models/code_page.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -96,6 +97,32 @@ static_assert(kFallback.size() == 256);
 
 constexpr std::uint8_t kFirstUpperByte = 0x80;
 
+// The glyphs' code points in order, each with its byte, for the look-up of a shown character:
+// every byte but 00h (a blank, as 20h is) and the printable ASCII ones (themselves).
+struct GlyphByte {
+  char32_t glyph;
+  std::uint8_t byte;
+};
+constexpr std::size_t kLookedUpGlyphs = 256 - 1 - (0x7F - 0x20);
+constexpr std::array<GlyphByte, kLookedUpGlyphs> SortedGlyphs() {
+  std::array<GlyphByte, kLookedUpGlyphs> sorted{};
+  std::size_t count = 0;
+  for (std::size_t b = 1; b < kGlyphs.size(); ++b) {
+    if (b >= 0x20 && b < 0x7F) continue;
+    GlyphByte entry{kGlyphs[b], static_cast<std::uint8_t>(b)};
+    std::size_t at = count++;
+    for (; at > 0 && sorted[at - 1].glyph > entry.glyph; --at)
+      sorted[at] = sorted[at - 1];
+    sorted[at] = entry;
+  }
+  return sorted;
+}
+constexpr std::array<GlyphByte, kLookedUpGlyphs> kSortedGlyphs = SortedGlyphs();
+
+bool IsContinuation(std::uint8_t b) {
+  return b >= 0x80 && b <= 0xBF;
+}
+
 }  // namespace
 
 char32_t GlyphOf(std::uint8_t b) {
@@ -108,6 +135,50 @@ std::optional<std::uint8_t> ByteOfTyped(char32_t character) {
     if (kGlyphs[b] == character) return static_cast<std::uint8_t>(b);
   }
   return std::nullopt;
+}
+
+std::optional<std::uint8_t> ByteOfGlyph(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
+  const auto found =
+      std::lower_bound(kSortedGlyphs.begin(), kSortedGlyphs.end(), c,
+                       [](const GlyphByte& entry, char32_t code) { return entry.glyph < code; });
+  if (found == kSortedGlyphs.end() || found->glyph != c) return std::nullopt;
+  return found->byte;
+}
+
+Utf8Character DecodeUtf8(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t lead = bytes[0];
+  if (lead < 0x80) return {lead, 1, true, true};
+  std::size_t length = 0;
+  char32_t code = 0;
+  // The allowed range of the second byte keeps out overlong forms, surrogates and values
+  // beyond U+10FFFF.
+  std::uint8_t secondLow = 0x80;
+  std::uint8_t secondHigh = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+    if (lead == 0xE0) secondLow = 0xA0;
+    if (lead == 0xED) secondHigh = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+    if (lead == 0xF0) secondLow = 0x90;
+    if (lead == 0xF4) secondHigh = 0x8F;
+  } else {
+    return {0, 1, false, true};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == bytes.size()) return {0, i, false, false};
+    const std::uint8_t b = bytes[i];
+    const bool fits = i == 1 ? b >= secondLow && b <= secondHigh : IsContinuation(b);
+    if (!fits) return {0, i, false, true};
+    code = (code << 6) | (b & 0x3F);
+  }
+  return {code, length, true, true};
 }
 
 std::size_t EncodeUtf8(char32_t c, char out[4]) {

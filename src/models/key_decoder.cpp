@@ -157,10 +157,6 @@ using vt::IsFinalByte;
 using vt::IsIntermediateByte;
 using vt::IsParameterByte;
 
-bool IsContinuation(std::uint8_t b) {
-  return b >= 0x80 && b <= 0xBF;
-}
-
 KeyCode ByteKeyOf(std::uint8_t b) {
   const auto entry = std::find_if(kByteKeys.begin(), kByteKeys.end(),
                                   [b](const ByteKey& e) { return e.byte == b; });
@@ -170,38 +166,10 @@ KeyCode ByteKeyOf(std::uint8_t b) {
 // A UTF-8 character; bytes[0] is 80h or above. An invalid start byte is one unknown key; a
 // byte that cannot continue the character ends it, and is decoded afresh.
 Step TypedCharacter(std::span<const std::uint8_t> bytes) {
-  const std::uint8_t lead = bytes[0];
-  std::size_t length = 0;
-  char32_t code = 0;
-  // The allowed range of the second byte keeps out overlong forms, surrogates and values
-  // beyond U+10FFFF.
-  std::uint8_t secondLow = 0x80;
-  std::uint8_t secondHigh = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-    if (lead == 0xE0) secondLow = 0xA0;
-    if (lead == 0xED) secondHigh = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-    if (lead == 0xF0) secondLow = 0x90;
-    if (lead == 0xF4) secondHigh = 0x8F;
-  } else {
-    return {kUnknownKey, 1, true};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == bytes.size()) return {kUnknownKey, i, false};
-    const std::uint8_t b = bytes[i];
-    const bool fits = i == 1 ? b >= secondLow && b <= secondHigh : IsContinuation(b);
-    if (!fits) return {kUnknownKey, i, true};
-    code = (code << 6) | (b & 0x3F);
-  }
-  const std::optional<std::uint8_t> byte = ByteOfTyped(code);
-  return {byte ? KeyCode{*byte, 0} : kUnknownKey, length, true};
+  const Utf8Character character = DecodeUtf8(bytes);
+  if (!character.valid) return {kUnknownKey, character.length, character.complete};
+  const std::optional<std::uint8_t> byte = ByteOfTyped(character.code);
+  return {byte ? KeyCode{*byte, 0} : kUnknownKey, character.length, true};
 }
 
 // The parameters of a CSI sequence: at most a number and a modifier, digits only.

@@ -161,6 +161,24 @@ bool ActOnControl(TextScreen& screen, std::uint8_t byte) {
 
 }  // namespace
 
+bool IsScreenControl(std::uint8_t byte) {
+  switch (byte) {
+    case 0x07:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x1F:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::uint8_t TextScreen::CurrentColumn() const {
   return static_cast<std::uint8_t>(cursorColumn - 1);
 }

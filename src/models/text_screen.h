@@ -98,6 +98,10 @@ inline const ScreenCell& CellAt(const TextScreen& screen, int row, int column) {
 bool RowChangedSince(const TextScreen& screen, int row, std::uint64_t stamp);
 bool InPendingWrap(const TextScreen& screen);
 
+// The bytes PutChar acts on instead of showing their glyphs: the bell, tab, the new rows, the
+// home and clear bytes and the four cursor moves.
+bool IsScreenControl(std::uint8_t byte);
+
 void PutChar(TextScreen& screen, std::uint8_t byte);
 void PutRun(TextScreen& screen, std::string_view bytes);
 void ClearTextWindow(TextScreen& screen);

@@ -50,6 +50,18 @@ constexpr std::string_view kPercentSign = "%";
 constexpr std::string_view kEmpty = "";
 constexpr Single kHalf = Single::FromBits(0x3F000000);  // 0.5
 
+// The next text of the vocabulary into target: the built-in store's next item, or the word
+// list's next prompt or answer.
+void ReadText(DrillVariables& v, StringValue& target) {
+  if (v.list == nullptr) {
+    ReadItem(DataStore(), v.readPosition, target);
+    return;
+  }
+  const ListPair pair = PairAt(*v.list, v.listPosition / 2);
+  target.Assign(v.listPosition % 2 == 0 ? pair.prompt : pair.answer);
+  ++v.listPosition;
+}
+
 // Asks for one text item and stores it in answer.
 void AskAnswer(DrillVariables& v) {
   InputItem item;
@@ -60,9 +72,9 @@ void AskAnswer(DrillVariables& v) {
 // One pass of the pair loop: from reading the pair to the right answer.
 void AskPair(DrillVariables& v) {
   CallFrom(site::kReadSpanish);
-  ReadItem(DataStore(), v.readPosition, v.spanishText);
+  ReadText(v, v.spanishText);
   CallFrom(site::kReadEnglish);
-  ReadItem(DataStore(), v.readPosition, v.englishText);
+  ReadText(v, v.englishText);
   v.wrongTries = Store(0);
   for (;;) {
     // Show the Spanish text.
@@ -77,7 +89,8 @@ void AskPair(DrillVariables& v) {
       CallFrom(site::kClearAfterAnswer);
       ClearScreen();
       CallFrom(site::kCompareAnswer);
-      if (UpperCase(v.answer) == v.englishText) {
+      // Both sides upper-cased: the built-in answers are capitals already, a list's as written.
+      if (UpperCase(v.answer) == UpperCase(v.englishText)) {
         CallFrom(site::kAddPoints);
         v.points = Store((2 - Widen(v.wrongTries)) + Widen(v.points));
         CallFrom(site::kPrintPairEnd);
@@ -114,13 +127,21 @@ void RunDrill(DrillVariables& v) {
   CallFrom(site::kClearAtStart);
   ClearScreen();
   CallFrom(site::kReadTitle);
-  ReadItem(DataStore(), v.readPosition, v.title);
+  if (v.list == nullptr) {
+    ReadItem(DataStore(), v.readPosition, v.title);
+  } else {
+    v.title.Assign(v.list->title);
+  }
   CallFrom(site::kPrintTitle);
   PrintText(v.title.View(), PrintSeparator::End);
   CallFrom(site::kPrintEmptyLine);
   PrintText(kEmpty, PrintSeparator::End);
   CallFrom(site::kReadPairCount);
-  ReadItem(DataStore(), v.readPosition, v.pairCount);
+  if (v.list == nullptr) {
+    ReadItem(DataStore(), v.readPosition, v.pairCount);
+  } else {
+    v.pairCount = Store(Extended::FromUint64(v.list->pairs.size()));
+  }
   v.points = Store(0);
   CallFrom(site::kSetTryAgain);
   v.feedbackTexts[0].Assign(kTryAgain);

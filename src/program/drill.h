@@ -1,5 +1,6 @@
 // The drill: each Spanish text in turn, the English answer typed, a second try, the correct
-// answer shown until it is typed right, and the score as a whole percentage.
+// answer shown until it is typed right, and the score as a whole percentage. A word list's
+// pairs are drilled the same way: its title, its number of pairs, each prompt and answer.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include "core/single.h"
 #include "core/string_value.h"
 #include "items/data_store.h"
+#include "lists/word_list.h"
 
 namespace lexdrill {
 
@@ -25,6 +27,9 @@ struct DrillVariables {
   Single ratio;
   Single delayCounter;
   ReadPosition readPosition;  // the vocabulary's one read position
+  // A word list in place of the built-in vocabulary, and the next of its texts (two a pair).
+  const WordList* list = nullptr;
+  std::size_t listPosition = 0;
 };
 
 // Runs the drill from the first clear to the end of the program; never returns.

@@ -6,6 +6,7 @@
 #include "platform/byte_io.h"
 #include "program/options.h"
 #include "program/startup.h"
+#include "program/word_lists.h"
 
 extern char** environ;
 
@@ -31,5 +32,11 @@ int main(int argc, char** argv) {
                                                argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
   const lexdrill::CommandLine line = lexdrill::ReadCommandLine(arguments);
   if (!line.runDrill) return AnswerCommandLine(line);
-  lexdrill::StartUp(environ);
+  // The word lists are read and checked before start-up touches anything.
+  const lexdrill::PreparedPairs pairs = lexdrill::PreparePairs(line.choice);
+  if (!pairs.refusal.empty()) {
+    lexdrill::platform::WriteAll(2, pairs.refusal);
+    return lexdrill::kUsageExitCode;
+  }
+  lexdrill::StartUp(environ, pairs.list.get());
 }

@@ -81,7 +81,7 @@ No87Entry FindNo87(char** environment) {
 
 // The endings go in before any step that can fail, and Ctrl+C, SIGPIPE and SIGXFSZ are quieted
 // before the first byte goes out.
-void StartUp(char** environment) {
+void StartUp(char** environment, const WordList* list) {
   ResetRunState();
   platform::ResetDeviceFaults();
   InstallEndings(kProgramEndings);
@@ -123,6 +123,7 @@ void StartUp(char** environment) {
 
   ResetArithmetic();
   DrillVariables variables;
+  variables.list = list;
   SetQuizActive(true);
   RunDrill(variables);
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/single.h"
+#include "lists/word_list.h"
 #include "models/terminal_traits.h"
 #include "platform/system_version.h"
 
@@ -36,7 +37,8 @@ No87Entry FindNo87(char** environment);
 // unit where the build has one, else software.
 ArithmeticUnit ArithmeticFor(const No87Entry& no87);
 
-// Runs start-up in order and passes control to the drill; never returns.
-[[noreturn]] void StartUp(char** environment);
+// Runs start-up in order and passes control to the drill, on the word list when there is one
+// (else the built-in vocabulary); never returns.
+[[noreturn]] void StartUp(char** environment, const WordList* list = nullptr);
 
 }  // namespace lexdrill

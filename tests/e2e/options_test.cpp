@@ -1,6 +1,6 @@
-// The command line: --help and --version answer on standard output, every other argument is
-// refused on standard error with exit code 2, and none of them reads a byte of input or
-// touches the terminal.
+// The command line: --help and --version answer on standard output, an argument that is no
+// option, or a bad value, is refused on standard error with exit code 2, and none of them reads
+// a byte of input or touches the terminal.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,14 +28,16 @@ struct Case {
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases{
-      {{"--help"}, 0, "Usage: lexdrill [OPTION]...\n", ""},
+      {{"--help"}, 0, "Usage: lexdrill [OPTION]... [FILE]...\n", ""},
       {{"--version"}, 0, "lexdrill ", ""},
       {{"--vers"}, 0, "lexdrill ", ""},
       {{"--bogus"}, 2, "", Refusal("unrecognized option '--bogus'")},
       {{"-x"}, 2, "", Refusal("invalid option -- 'x'")},
-      {{"answers.txt"}, 2, "", Refusal("extra operand 'answers.txt'")},
+      {{"no-such-list.tsv"}, 2, "", "lexdrill: no-such-list.tsv: No such file or directory\n"},
+      {{"--pairs=0"}, 2, "", "lexdrill: invalid number of pairs: '0'\n"},
+      {{"--s"}, 2, "", Refusal("option '--s' is ambiguous; possibilities: '--shuffle' '--seed'")},
       {{"--help=1"}, 2, "", Refusal("option '--help' doesn't allow an argument")},
-      {{"--", "--help"}, 2, "", Refusal("extra operand '--help'")},
+      {{"--", "--help"}, 2, "", "lexdrill: --help: No such file or directory\n"},
   };
   return cases;
 }
@@ -92,16 +94,7 @@ TEST_F(OptionsOnATerminalTest, ARefusalLeavesTheTerminalAlone) {
   for (const Case& c : Cases()) {
     if (c.exitCode == 0) continue;
     SCOPED_TRACE(Shown(c.arguments));
-    PtyOptions options;
-    options.arguments = c.arguments;
-    PtySession pty(options);
-    const PtyEnd end = pty.WaitForEnd();
-    ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 2);
-    EXPECT_EQ(pty.Written(), "");
-    EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
-    EXPECT_EQ(HandBackFaults(pty.Vt()), "");
-    EXPECT_EQ(pty.TakeErrors(), c.errors);
+    EXPECT_EQ(RefusalOnATerminal(c.arguments), c.errors);
   }
 }
 

@@ -93,6 +93,19 @@ std::string HandBackFaults(const testing::VtModel& vt, int userStyle) {
   return faults;
 }
 
+std::string RefusalOnATerminal(const std::vector<std::string>& arguments) {
+  PtyOptions options;
+  options.arguments = arguments;
+  PtySession pty(options);
+  const PtyEnd end = pty.WaitForEnd();
+  EXPECT_TRUE(end.ended);
+  EXPECT_EQ(end.exitCode, 2);
+  EXPECT_EQ(pty.Written(), "");
+  EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+  EXPECT_EQ(HandBackFaults(pty.Vt()), "");
+  return pty.TakeErrors();
+}
+
 std::vector<std::string> ShownRows(const testing::VtModel& vt) {
   std::vector<std::string> rows;
   for (int row = 1; row <= vt.rows; ++row)

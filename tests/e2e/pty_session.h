@@ -128,6 +128,12 @@ std::string HandBackFaults(const testing::VtModel& vt, int userStyle = 0);
 // empty.
 std::vector<std::string> ShownRows(const testing::VtModel& vt);
 
+// Runs the program with arguments that it refuses, on a terminal (standard input and output,
+// the controlling terminal; standard error a file): it must end with exit code 2, having sent
+// the terminal no byte and changed none of its settings. Returns what it wrote to standard
+// error.
+std::string RefusalOnATerminal(const std::vector<std::string>& arguments);
+
 // The settings of a terminal descriptor, as stty -g prints them.
 std::string SettingsText(const termios& settings);
 

@@ -15,7 +15,8 @@ cache_value() {
   sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
 }
 
-# check_binary BINARY SOURCE: BINARY's whole runs on redirected streams against the transcripts,
+# check_binary BINARY SOURCE [EXAMPLES]: BINARY's whole runs on redirected streams against the
+# transcripts (also on EXAMPLES/spanish.tsv, of the example word lists installed beside it),
 # --version and --help, as the package's autopkgtest checks the installed drill
 # (SOURCE/debian/tests/transcripts).
 check_binary() {
@@ -27,7 +28,7 @@ check_binary() {
       "its transcripts are not checked" >&2
     return 0
   fi
-  bash "$2/debian/tests/transcripts" "$1" >"$scratch/transcripts.log" 2>&1 ||
+  bash "$2/debian/tests/transcripts" "$1" ${3:+"$3"} >"$scratch/transcripts.log" 2>&1 ||
     fail "$1, debian/tests/transcripts:"$'\n'"$(cat "$scratch/transcripts.log")"
 }
 

@@ -90,5 +90,6 @@ while IFS= read -r -d '' file; do
   cmp "$file" "$scratch/built/$path" || fail "$path differs between the packages"
 done < <(find "$scratch/made" -type f -print0)
 check_shared_runtime "$scratch/built/usr/bin/lexdrill"
-check_binary "$scratch/built/usr/bin/lexdrill" "$copy"
+check_binary "$scratch/built/usr/bin/lexdrill" "$copy" \
+  "$scratch/built/usr/share/doc/lexdrill/examples"
 echo "debian_build_test: dpkg-buildpackage's $(basename "$built") holds what make package's does"

@@ -68,14 +68,45 @@ git git
 LIST
 }
 
-# write_stubs MACHINE: bin/ with the tools the script runs, apt-get (which logs each call),
-# apt-cache (which knows the packages in known-packages) and id (root).
+# write_stubs MACHINE: bin/ with the tools the script runs, apt-get (which logs each call; a
+# download writes a stand-in .deb named as apt names it), apt-cache (which knows the packages in
+# known-packages), dpkg (whose foreign architectures are the lines of MACHINE/foreign),
+# dpkg-deb (which unpacks a stand-in into the files a libcsv package has) and id (root). The
+# cross compilers' trees are MACHINE/usr/TRIPLE, each with its libcsv unless the case says.
 write_stubs() {
-  local machine=$1 tool
+  local machine=$1 tool triple
   mkdir -p "$machine/bin"
-  for tool in env sed readlink uname; do
+  for tool in env sed readlink uname grep mktemp mkdir cp rm; do
     ln -s "$(command -v "$tool")" "$machine/bin/$tool"
   done
+  for triple in aarch64-linux-gnu s390x-linux-gnu; do
+    mkdir -p "$machine/usr/$triple/include" "$machine/usr/$triple/lib"
+    touch "$machine/usr/$triple/include/csv.h" "$machine/usr/$triple/lib/libcsv.so.3"
+  done
+  touch "$machine/foreign"
+  cat >"$machine/bin/dpkg" <<STUB
+#!/bin/bash
+PATH=/usr/bin:/bin
+echo "dpkg \$*" >>"$machine/apt.log"
+case "\$1" in
+  --print-foreign-architectures) cat "$machine/foreign" ;;
+  --add-architecture) echo "\$2" >>"$machine/foreign" ;;
+esac
+STUB
+  cat >"$machine/bin/dpkg-deb" <<'STUB'
+#!/bin/bash
+PATH=/usr/bin:/bin
+# dpkg-deb -x DEB DIR, for DEB a stand-in NAME_VERSION_ARCH.deb
+arch=${2##*_}
+arch=${arch%.deb}
+triple=aarch64-linux-gnu
+[ "$arch" = s390x ] && triple=s390x-linux-gnu
+mkdir -p "$3/usr/include" "$3/usr/lib/$triple"
+case "$2" in
+  *libcsv-dev_*) touch "$3/usr/include/csv.h" "$3/usr/lib/$triple/libcsv.so" ;;
+  *libcsv3_*) touch "$3/usr/lib/$triple/libcsv.so.3" ;;
+esac
+STUB
   write_package_manager "$machine"
   printf '#!/bin/bash\necho 0\n' >"$machine/bin/id"
   cat >"$machine/bin/apt-cache" <<STUB
@@ -87,19 +118,26 @@ STUB
 PATH=/usr/bin:/bin
 source "$machine/packages.sh"
 echo "\$DEBIAN_FRONTEND \$*" >>"$machine/apt.log"
+if [ "\$1" = download ]; then
+  shift 2 # -o OPTION
+  for package in "\$@"; do echo "\$package" >"\${package%%:*}_1_\${package#*:}.deb"; done
+  exit 0
+fi
 [ "\$1" = install ] || exit 0
 shift 3 # -y --no-install-recommends
 for package in "\$@"; do install_package "\$package"; done
 STUB
-  chmod +x "$machine/bin/id" "$machine/bin/apt-cache" "$machine/bin/apt-get"
+  chmod +x "$machine/bin/id" "$machine/bin/apt-cache" "$machine/bin/apt-get" \
+    "$machine/bin/dpkg" "$machine/bin/dpkg-deb"
 }
 
 # What the script finds by a file on this machine itself (headers, a package's list) is wanted
 # only where this machine lacks it.
 gtest=""
 [ -f /usr/include/gtest/gtest.h ] || gtest=" libgtest-dev"
-ncurses=""
-[ -f /usr/include/term.h ] || ncurses=" libncurses-dev"
+headers=""
+[ -f /usr/include/term.h ] || headers=" libncurses-dev"
+[ -f /usr/include/csv.h ] || headers+=" libcsv-dev"
 debian_files=""
 [ -f /usr/share/build-essential/essential-packages-list ] || debian_files+=" build-essential"
 
@@ -108,18 +146,18 @@ debian_files=""
 # knows); the arguments; the exit code; the apt-get installs expected, rounds separated by
 # ";", "-" for none.
 cases=(
-  "bare, build||apt:17||rt|build|0|cmake g++$ncurses"
-  "bare, test||apt:17||rt|test|0|cmake g++$ncurses$gtest tmux screen man-db groff-base mandoc"
-  "bare, bench||apt:17||rt|bench|0|cmake g++$ncurses strace tmux python3"
+  "bare, build||apt:17||rt|build|0|cmake g++$headers"
+  "bare, test||apt:17||rt|test|0|cmake g++$headers$gtest tmux screen man-db groff-base mandoc"
+  "bare, bench||apt:17||rt|bench|0|cmake g++$headers strace tmux python3"
   "bare, cross||apt:17||rt|cross|0|g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static"
   "cross: one compiler there|aarch64-linux-gnu-g++ qemu-aarch64-static qemu-s390x-static|apt:17||rt|cross|0|g++-s390x-linux-gnu"
   "bare, package||apt:17||rt|package|0|dpkg-dev file"
   "bare, format||apt:17||rt|format|0|clang-format"
-  "bare, debian||apt:17||rt|debian|0|cmake g++$ncurses$gtest tmux screen man-db groff-base mandoc dpkg-dev file debhelper lintian devscripts autopkgtest git$debian_files"
-  "debian, the tests' tools there|cmake g++ tmux screen man groff mandoc dpkg-shlibdeps file|apt:17||rt|debian|0|debhelper lintian devscripts autopkgtest git$ncurses$gtest$debian_files"
-  "bare, tmux in two groups||apt:17||rt|bench test|0|cmake g++$ncurses strace tmux python3 screen man-db groff-base mandoc$gtest"
-  "build there|cmake g++|apt:17||rt|build|0|${ncurses# }"
-  "only what is missing|cmake tmux|apt:17||rt|test|0|g++$ncurses$gtest screen man-db groff-base mandoc"
+  "bare, debian||apt:17||rt|debian|0|cmake g++$headers$gtest tmux screen man-db groff-base mandoc dpkg-dev file debhelper lintian devscripts autopkgtest git$debian_files"
+  "debian, the tests' tools there|cmake g++ tmux screen man groff mandoc dpkg-shlibdeps file|apt:17||rt|debian|0|debhelper lintian devscripts autopkgtest git$headers$gtest$debian_files"
+  "bare, tmux in two groups||apt:17||rt|bench test|0|cmake g++$headers strace tmux python3 screen man-db groff-base mandoc$gtest"
+  "build there|cmake g++|apt:17||rt|build|0|${headers# }"
+  "only what is missing|cmake tmux|apt:17||rt|test|0|g++$headers$gtest screen man-db groff-base mandoc"
   "sanitize: clang, then its own runtime||apt:17||rt|sanitize|0|clang;libclang-rt-17-dev"
   "fuzz: clang there, its runtime missing||19|none|rt|fuzz|0|libclang-rt-19-dev"
   "sanitize: runtime there||15|asan ubsan_standalone|rt|sanitize|0|-"
@@ -151,7 +189,8 @@ for entry in "${cases[@]}"; do
   touch "$machine/apt.log"
   status=0
   # shellcheck disable=SC2086 # the groups are words
-  PATH=$machine/bin /bin/bash "$script" $groups >"$machine/out" 2>&1 </dev/null || status=$?
+  PATH=$machine/bin INSTALL_DEPS_CROSS_ROOT=$machine/usr /bin/bash "$script" $groups \
+    >"$machine/out" 2>&1 </dev/null || status=$?
   [ "$status" -eq "$code" ] ||
     fail "$name: exit $status, expected $code:"$'\n'"$(cat "$machine/out")"
   # What apt-get was asked: the lists updated once, before the first install, then one
@@ -169,11 +208,43 @@ for entry in "${cases[@]}"; do
       fail "$name: the first apt-get call is not the update:"$'\n'"$(cat "$machine/apt.log")"
     [ "$(grep -c update "$machine/apt.log")" -eq 1 ] || fail "$name: more than one update"
   else
-    [ ! -s "$machine/apt.log" ] || fail "$name: apt-get was called:"$'\n'"$(cat "$machine/apt.log")"
+    ! grep -qv '^dpkg --print' "$machine/apt.log" ||
+      fail "$name: apt-get was called:"$'\n'"$(cat "$machine/apt.log")"
   fi
   ! grep -q -- ' -q' "$machine/apt.log" || fail "$name: apt-get was made quiet"
   echo "install_deps_test: $name: ${expected:-nothing installed}"
 done
+
+# The cross targets' libcsv: where a tree lacks it, the target's architecture is added (once),
+# the lists updated, and its two packages downloaded and unpacked into the tree; where both
+# trees have it, nothing is asked. arm64 is known already, s390x is not.
+machine="$scratch/cross-libraries"
+write_stubs "$machine"
+for command in aarch64-linux-gnu-g++ s390x-linux-gnu-g++ qemu-aarch64-static qemu-s390x-static; do
+  ln -s /bin/true "$machine/bin/$command"
+done
+rm "$machine/usr/aarch64-linux-gnu/lib/libcsv.so.3" "$machine/usr/s390x-linux-gnu/include/csv.h"
+echo arm64 >"$machine/foreign"
+touch "$machine/apt.log"
+PATH=$machine/bin INSTALL_DEPS_CROSS_ROOT=$machine/usr /bin/bash "$script" cross \
+  >"$machine/out" 2>&1 </dev/null || fail "cross libraries: exit $?:"$'\n'"$(cat "$machine/out")"
+calls=$(grep -v '^dpkg --print' "$machine/apt.log")
+expected_calls="dpkg --add-architecture s390x
+noninteractive update
+noninteractive download -o APT::Sandbox::User=root libcsv3:arm64 libcsv-dev:arm64
+noninteractive download -o APT::Sandbox::User=root libcsv3:s390x libcsv-dev:s390x"
+[ "$calls" = "$expected_calls" ] || fail "cross libraries: calls:"$'\n'"$calls"
+for triple in aarch64-linux-gnu s390x-linux-gnu; do
+  for file in include/csv.h lib/libcsv.so lib/libcsv.so.3; do
+    [ -e "$machine/usr/$triple/$file" ] || fail "cross libraries: no $triple/$file"
+  done
+done
+[ "$(cat "$machine/foreign")" = $'arm64\ns390x' ] || fail "cross libraries: $(cat "$machine/foreign")"
+: >"$machine/apt.log"
+PATH=$machine/bin INSTALL_DEPS_CROSS_ROOT=$machine/usr /bin/bash "$script" cross \
+  >"$machine/out" 2>&1 </dev/null || fail "cross libraries again: exit $?"
+[ ! -s "$machine/apt.log" ] || fail "cross libraries there: calls:"$'\n'"$(cat "$machine/apt.log")"
+echo "install_deps_test: cross libraries: unpacked where missing, then left alone"
 
 # Not root: apt-get through sudo when there is one; without it, a refusal naming what is
 # missing, and no apt-get.
@@ -191,13 +262,13 @@ for with_sudo in yes no; do
   if [ "$with_sudo" = yes ]; then
     [ "$status" -eq 0 ] || fail "with sudo: exit $status:"$'\n'"$(cat "$machine/out")"
     calls=$'sudo\nnoninteractive update\nsudo\n'
-    calls+="noninteractive install -y --no-install-recommends cmake g++$ncurses"
+    calls+="noninteractive install -y --no-install-recommends cmake g++$headers"
     [ "$(cat "$machine/apt.log")" = "$calls" ] ||
       fail "with sudo: apt-get calls:"$'\n'"$(cat "$machine/apt.log")"
   else
     [ "$status" -eq 1 ] || fail "without sudo: exit $status, expected 1"
     [ ! -s "$machine/apt.log" ] || fail "without sudo: apt-get was called"
-    grep -q "need root (or sudo) to install: cmake g++$ncurses" "$machine/out" ||
+    grep -q "need root (or sudo) to install: cmake g++$headers" "$machine/out" ||
       fail "without sudo: $(cat "$machine/out")"
   fi
   echo "install_deps_test: not root, sudo $with_sudo: as expected"

@@ -13,11 +13,12 @@
 #   install_test.sh --removed ROOT
 #       checks that ROOT is there and empty, as `make uninstall` leaves a DESTDIR it found empty
 #
-# A tree holds exactly bin/lexdrill, share/man/man1/lexdrill.1 and share/doc/lexdrill/copyright
-# (debian/copyright) under the prefix, its directories 0755, the binary stripped in a Release
-# install only; the installed binary passes the package's autopkgtest (debian/tests/transcripts:
-# its transcripts, --version and --help). CMAKE names the cmake to use (default: the one on
-# PATH).
+# A tree holds exactly bin/lexdrill, share/man/man1/lexdrill.1, share/doc/lexdrill/copyright
+# (debian/copyright) and the example word lists in share/doc/lexdrill/examples under the prefix,
+# its directories 0755, the binary stripped in a Release install only; the installed binary
+# passes the package's autopkgtest (debian/tests/transcripts: its transcripts, the Spanish
+# example drilled as the built-in vocabulary, --version and --help). CMAKE names the cmake to use
+# (default: the one on PATH).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -25,8 +26,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 check_tree() {
   local root=$1 prefix=${2#/} config=$3 build=$4 stripped=no source
   source=$(cache_value "$build" lexdrill_SOURCE_DIR)
+  local examples=$prefix/share/doc/lexdrill/examples example
   check_files "$root" "$prefix/bin/lexdrill" "$prefix/share/man/man1/lexdrill.1" \
-    "$prefix/share/doc/lexdrill/copyright"
+    "$prefix/share/doc/lexdrill/copyright" "$examples/spanish.tsv" "$examples/french.tsv"
   check_mode "$root/$prefix/bin/lexdrill" 755
   check_mode "$root/$prefix/share/man/man1/lexdrill.1" 644
   check_mode "$root/$prefix/share/doc/lexdrill/copyright" 644
@@ -35,9 +37,14 @@ check_tree() {
     fail "the installed manual page is not the configured one"
   cmp "$root/$prefix/share/doc/lexdrill/copyright" "$source/debian/copyright" ||
     fail "the installed copyright file is not debian/copyright"
+  for example in spanish.tsv french.tsv; do
+    check_mode "$root/$examples/$example" 644
+    cmp "$root/$examples/$example" "$source/examples/$example" ||
+      fail "the installed $example is not examples/$example"
+  done
   [ "$config" = Release ] && stripped=yes
   check_stripped "$root/$prefix/bin/lexdrill" "$stripped"
-  check_binary "$root/$prefix/bin/lexdrill" "$source"
+  check_binary "$root/$prefix/bin/lexdrill" "$source" "$root/$examples"
 }
 
 # listing ROOT: every path under ROOT, ROOT itself as ".", one a line, in order.

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The manual page as configured in a build: its title line; its sections in the order of
-# man-pages(7), with the drill's own (KEYS, TERMINALS, REDIRECTED STREAMS, SIGNALS) after
-# OPTIONS; rendered by man at 80 columns and linted by groff and mandoc without a single
-# warning; its KEYS naming every key that has a scan code's name in KEY_CODES and every control
-# key; its OPTIONS naming exactly the options that BUILD's `lexdrill --help` lists, and its
-# SYNOPSIS each of them.
+# man-pages(7), with the drill's own (WORD LISTS, KEYS, TERMINALS, REDIRECTED STREAMS,
+# SIGNALS) after OPTIONS; rendered by man at 80 columns and linted by groff and mandoc without a
+# single warning; its KEYS naming every key that has a scan code's name in KEY_CODES and every
+# control key; its OPTIONS naming exactly the options that BUILD's `lexdrill --help` lists, and
+# its SYNOPSIS each of them.
 #
 #   man_test.sh BUILD KEY_CODES
 set -euo pipefail
@@ -43,8 +43,8 @@ quiet groff groff -man -ww -z "$page"
 quiet mandoc mandoc -T lint -W warning "$page"
 
 sections=$(sed -n 's/^\.SH //p' "$page" | tr -d '"' | paste -sd '|')
-expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|KEYS|TERMINALS|REDIRECTED STREAMS|SIGNALS|EXIT STATUS|"
-expected+="ENVIRONMENT|NOTES|EXAMPLES|SEE ALSO"
+expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|WORD LISTS|KEYS|TERMINALS|REDIRECTED STREAMS|"
+expected+="SIGNALS|EXIT STATUS|ENVIRONMENT|FILES|NOTES|EXAMPLES|SEE ALSO"
 [ "$sections" = "$expected" ] || fail "sections: $sections"$'\n'"expected: $expected"
 
 # The page as man shows it, one section at a time: section NAME's text, joined into one line
@@ -85,7 +85,7 @@ key=$(missing_word "$keys_section" "${control_keys[@]}")
 # SYNOPSIS.
 help_options=$("$binary" --help | sed -n 's/^ \{1,\}\(-[^ ]*, \)\{0,1\}\(--[a-z-]*\).*/\2/p' | sort)
 page_options=$(awk '/^[A-Z][A-Z ]*$/ { inside = ($0 == "OPTIONS"); next }
-  inside && /^       --[a-z-]+/ { print $1 }' <<<"$rendered" | sort)
+  inside && /^       --[a-z-]+/ { sub(/=.*/, "", $1); print $1 }' <<<"$rendered" | sort)
 [ -n "$help_options" ] || fail "lexdrill --help lists no option"
 [ "$help_options" = "$page_options" ] ||
   fail "--help lists:"$'\n'"$help_options"$'\n'"OPTIONS describes:"$'\n'"$page_options"

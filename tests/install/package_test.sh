@@ -8,9 +8,10 @@
 # Its name, its control fields (Depends computed from the binary, which uses the system's C++
 # run-time; Recommends the terminfo library's package, with the version its shlibs give; the
 # rest as debian/control has them), its contents (the binary, the gzipped manual page and
-# changelog, debian/copyright, nothing else but directories, all 0755 whatever the umask), and
-# the unpacked binary passing the package's autopkgtest (debian/tests/transcripts). CPACK names
-# the cpack to use (default: the one on PATH); the scratch package is made under umask 077.
+# changelog, debian/copyright and the example word lists, nothing else but directories, all
+# 0755 whatever the umask), and the unpacked binary passing the package's autopkgtest
+# (debian/tests/transcripts, the Spanish example included). CPACK names the cpack to use
+# (default: the one on PATH); the scratch package is made under umask 077.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -89,6 +90,8 @@ files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$listing")
 expected_files=$'-rwxr-xr-x root/root ./usr/bin/lexdrill\n'
 expected_files+=$'-rw-r--r-- root/root ./usr/share/doc/lexdrill/changelog.gz\n'
 expected_files+=$'-rw-r--r-- root/root ./usr/share/doc/lexdrill/copyright\n'
+expected_files+=$'-rw-r--r-- root/root ./usr/share/doc/lexdrill/examples/french.tsv\n'
+expected_files+=$'-rw-r--r-- root/root ./usr/share/doc/lexdrill/examples/spanish.tsv\n'
 expected_files+='-rw-r--r-- root/root ./usr/share/man/man1/lexdrill.1.gz'
 [ "$files" = "$expected_files" ] ||
   fail "the package holds:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected_files"
@@ -112,6 +115,7 @@ stripped=no
 [ "$build_type" = Release ] && stripped=yes
 check_stripped "$scratch/root/usr/bin/lexdrill" "$stripped"
 check_shared_runtime "$scratch/root/usr/bin/lexdrill"
-check_binary "$scratch/root/usr/bin/lexdrill" "$source"
+check_binary "$scratch/root/usr/bin/lexdrill" "$source" \
+  "$scratch/root/usr/share/doc/lexdrill/examples"
 echo "package_test: $(basename "$deb") (Depends: $depends; Recommends: ${recommends:-nothing})" \
   "is complete and runs"

@@ -58,6 +58,61 @@ TEST(CodePageTest, TypedCharactersOutsideTheUpperHalf) {
   EXPECT_EQ(ByteOfTyped(U'\U0001F600'), std::nullopt);
 }
 
+TEST(CodePageTest, EveryGlyphIsShownByItsByte) {
+  // 00h shows as a blank too; the blank's byte is 20h.
+  EXPECT_EQ(ByteOfGlyph(GlyphOf(0x00)), 0x20);
+  for (int b = 0x01; b <= 0xFF; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(ByteOfGlyph(GlyphOf(static_cast<std::uint8_t>(b))), static_cast<std::uint8_t>(b));
+  }
+}
+
+TEST(CodePageTest, CharactersWithoutAGlyph) {
+  for (const char32_t c : {U'\u0000', U'\u0007', U'\u0009', U'\u007F', U'\u0080', U'\u00C1',
+                           U'\u0142', U'\u20AC', U'\uFEFF', U'\U0001F600'}) {
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    EXPECT_EQ(ByteOfGlyph(c), std::nullopt);
+  }
+}
+
+TEST(CodePageTest, DecodeUtf8) {
+  struct Case {
+    std::string_view bytes;
+    Utf8Character expected;
+  };
+  const std::vector<Case> cases = {
+      {"A", {U'A', 1, true, true}},
+      {"\x7f", {0x7F, 1, true, true}},
+      {"\xc3\xb1!", {U'\u00F1', 2, true, true}},
+      {"\xe2\x82\xac", {U'\u20AC', 3, true, true}},
+      {"\xf0\x9f\x98\x80", {U'\U0001F600', 4, true, true}},
+      {"\xf4\x8f\xbf\xbf", {0x10FFFF, 4, true, true}},
+      // Invalid: a lone continuation byte, a start byte of an overlong form, the second byte of
+      // an overlong form, a surrogate, a value beyond U+10FFFF, a character cut by a plain byte.
+      {"\x80", {0, 1, false, true}},
+      {"\xc0\x80", {0, 1, false, true}},
+      {"\xe0\x80\x80", {0, 1, false, true}},
+      {"\xed\xa0\x80", {0, 1, false, true}},
+      {"\xf4\x90\x80\x80", {0, 1, false, true}},
+      {"\xe2\x82"
+       "A",
+       {0, 2, false, true}},
+      {"\xff", {0, 1, false, true}},
+      // The bytes end inside the character.
+      {"\xc3", {0, 1, false, false}},
+      {"\xf0\x9f\x98", {0, 3, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bytes));
+    const Utf8Character got =
+        DecodeUtf8({reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()});
+    EXPECT_EQ(got.code, c.expected.code);
+    EXPECT_EQ(got.length, c.expected.length);
+    EXPECT_EQ(got.valid, c.expected.valid);
+    EXPECT_EQ(got.complete, c.expected.complete);
+  }
+}
+
 TEST(CodePageTest, EncodeUtf8) {
   struct Case {
     char32_t code;

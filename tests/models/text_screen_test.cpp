@@ -203,6 +203,21 @@ TEST(TextScreenTest, GlyphBytesAmongTheControlBytes) {
   }
 }
 
+// The bytes said to be controls are exactly those that PutChar does not show as a glyph in the
+// cell at the cursor.
+TEST(TextScreenTest, TheControlBytesAreTheOnesNotShown) {
+  for (int b = 0; b <= 0xFF; ++b) {
+    SCOPED_TRACE(b);
+    const auto byte = static_cast<std::uint8_t>(b);
+    TextScreen screen = UsedScreen();
+    WriteBytes(screen, "ab");
+    PutChar(screen, byte);
+    const bool shown =
+        CellAt(screen, 1, 3).character == byte && screen.cursorRow == 1 && screen.cursorColumn == 4;
+    EXPECT_EQ(IsScreenControl(byte), !shown);
+  }
+}
+
 TEST(TextScreenTest, BellIsCountedAndDoesNotMove) {
   TextScreen screen = UsedScreen();
   WriteBytes(screen, "ab\x07\x07");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace lexdrill {
@@ -29,6 +31,27 @@ TEST(DrillTest, PercentageShownForEveryTotal) {
       SCOPED_TRACE(points);
       const Single ratio = ScoreRatio(Store(points), Store(20));
       EXPECT_EQ(AsFloat(ShownPercentage(ratio)), static_cast<float>(shown[points]));
+    }
+  }
+  ShutDownArithmetic();
+  SelectArithmetic(ArithmeticUnit::Software);
+}
+
+// For a word list of any size: the two stages, with the quotient rounded to binary32 first
+// (here by the float arithmetic of the test's own machine), for every total of some sizes.
+TEST(DrillTest, PercentageShownForEveryTotalOfListSizes) {
+  for (const ArithmeticUnit unit : Units()) {
+    SCOPED_TRACE(unit == ArithmeticUnit::Software ? "software" : "coprocessor");
+    ASSERT_TRUE(SelectArithmetic(unit));
+    for (const int pairs : {1, 3, 7, 20, 1000}) {
+      for (int points = 0; points <= 2 * pairs; ++points) {
+        SCOPED_TRACE(std::to_string(points) + " of " + std::to_string(2 * pairs));
+        const auto ratio = static_cast<float>(static_cast<double>(points) / (2.0 * pairs));
+        const double shown = std::floor(static_cast<double>(ratio) * 100.0 + 0.5);
+        const Single stored = ScoreRatio(Store(points), Store(pairs));
+        EXPECT_EQ(AsFloat(stored), ratio);
+        EXPECT_EQ(AsFloat(ShownPercentage(stored)), static_cast<float>(shown));
+      }
     }
   }
   ShutDownArithmetic();
