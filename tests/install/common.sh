@@ -22,8 +22,10 @@ cache_value() {
 check_binary() {
   # Where the drill refuses to start (the system's version read as too old), that is said and
   # its runs are not checked; the rest of the check goes on.
-  if (cd / && env -i PATH=/usr/bin:/bin setsid --wait "$(realpath "$1")" </dev/null 2>&1) |
-    grep -q R6004; then
+  local refusal
+  refusal=$(cd / && env -i PATH=/usr/bin:/bin setsid --wait "$(realpath "$1")" </dev/null 2>&1) ||
+    true
+  if [[ $refusal == *R6004* ]]; then
     echo "the drill refuses to start on this system (kernel release $(uname -r)):" \
       "its transcripts are not checked" >&2
     return 0
