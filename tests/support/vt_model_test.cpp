@@ -227,6 +227,40 @@ TEST(VtModelTest, TheAlternateScreenKeptIgnoredOrAbsent) {
   }
 }
 
+// The main screen's scroll-back: the rows a scroll of the whole screen moves off its top, and,
+// where erasing the whole screen keeps it (tmux, GNU screen), the rows ED 2 or ED 0 from the
+// first cell erase, down to the last that is not blank; nothing of the alternate screen.
+TEST(VtModelTest, TheScrollBackKeepsWhatScrollsOffAndWhatAClearErases) {
+  struct Case {
+    const char* name;
+    bool clearsIntoHistory;
+    std::string bytes;  // after "one", "two" on the first two of three rows, the cursor below
+    std::vector<std::string> history;
+  };
+  const std::vector<Case> cases = {
+      {"a scroll of the whole screen", false, "\nx", {"one "}},
+      {"a scroll inside a region", false, "\x1b[1;2r\x1b[2H\nx", {}},
+      {"ED 2, kept", true, "\x1b[2J", {"one ", "two "}},
+      {"ED 2, not kept", false, "\x1b[2J", {}},
+      {"ED 0 from the first cell", true, "\x1b[H\x1b[J", {"one ", "two "}},
+      {"ED 0 from the second row, then EL on the first", true, "\x1b[2H\x1b[J\x1b[H\x1b[K", {}},
+      {"ED 2 on the alternate screen", true, "\x1b[?1049hpainted\x1b[2J\x1b[?1049l", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VtModel vt = MakeVtModel(3, 4);
+    vt.lineFeedReturns = true;
+    vt.clearsIntoHistory = c.clearsIntoHistory;
+    Feed(vt, "one\ntwo\n");
+    Feed(vt, c.bytes);
+    EXPECT_TRUE(vt.unknown.empty());
+    std::vector<std::string> history;
+    for (const std::vector<VtCell>& row : vt.history)
+      history.push_back(VtCellsText(row));
+    EXPECT_EQ(history, c.history);
+  }
+}
+
 // DECSC on the alternate screen, then the alternate screen left: with a slot per screen the
 // main screen's cursor comes back; with one slot for both, the DECSC's.
 TEST(VtModelTest, DecscOnTheAlternateScreenWithOneSaveSlot) {
