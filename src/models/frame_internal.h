@@ -247,7 +247,9 @@ void DrawRow(FrameWriter& w, int row, int firstChange, CellPosition next, int la
 // frame_handover.cpp: the blank terminal a frame starts from when nothing is known.
 
 // Blanks the whole visible area, then paints the grid's part of it light grey on black; sets
-// autowrap on. Records a blank screen.
-void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out);
+// autowrap on. shellScreen: the terminal shows what it showed before the run, not the run's own
+// screen or its hand-back. Records a blank screen.
+void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out,
+                   bool shellScreen);
 
 }  // namespace lexdrill::frame

@@ -31,6 +31,7 @@ TerminalTraits TraitsFor(const TerminalEnvironment& environment,
     traits.enterAlternateScreen = description->enterAlternateScreen;
     traits.leaveAlternateScreen = description->leaveAlternateScreen;
   }
+  traits.drawsOnMainScreen = traits.enterAlternateScreen.empty() || environment.screenSession;
   if (environment.screenSession) traits.eraseInPen = false;
   if (environment.noColour) traits.colours = false;
   // In the terminal's own colours the pen is the terminal's too: every erase gives what is

@@ -30,6 +30,10 @@ struct TerminalTraits {
   // terminal has none.
   std::string enterAlternateScreen;
   std::string leaveAlternateScreen;
+  // The drill draws on the terminal's main screen, above the scroll-back, where an erase of
+  // the whole screen may move it into the scroll-back: the terminal has no alternate screen,
+  // or it is GNU screen, whose altscreen is off by default.
+  bool drawsOnMainScreen = false;
   vt::CursorDialect dialect = vt::CursorDialect::Decscusr;
   // The user's cursor style can be asked for (DECRQSS) and put back at the end: not on the
   // Linux console (it has its own default), nor inside GNU screen (it would ask the terminal

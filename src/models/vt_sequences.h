@@ -17,6 +17,11 @@ inline constexpr std::string_view kHome = "\x1b[H";
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";
 inline constexpr std::string_view kEraseToRightEdge = "\x1b[K";
 inline constexpr std::string_view kEraseBelow = "\x1b[J";  // from the cursor to the screen's end
+// The whole screen erased, the cursor home, without the terminal keeping what it erases:
+// tmux (its scroll-on-clear) and GNU screen move their main screen into the scroll-back on
+// ED 2 and on ED 0 from the first cell, but not on ED 0 from the second row and EL on the
+// first.
+inline constexpr std::string_view kEraseScreenInPlace = "\x1b[2H\x1b[J\x1b[H\x1b[K";
 inline constexpr std::string_view kResetScrollRegion = "\x1b[r";
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
