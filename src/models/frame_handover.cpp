@@ -72,6 +72,9 @@ void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, platform::Sc
 void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBackForm form,
                     std::string& out) {
   const TerminalTraits& terminal = shown.terminal;
+  // The terminal shows the user's screen again (a signal's hand-back gave it back): the run's
+  // own is entered first, so that leaving it puts the user's back.
+  if (!shown.ownScreen) out += terminal.enterAlternateScreen;
   out += vt::kResetAttributes;
   // A frame may have been cut short anywhere, inside a scroll region too.
   if (form == HandBackForm::FromSignal) out += vt::kResetScrollRegion;

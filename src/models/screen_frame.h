@@ -92,12 +92,14 @@ enum class HandBackForm : std::uint8_t {
 };
 
 // The bytes that hand the terminal back, the same on every terminal: the pen reset, the run's
-// screen erased in the terminal's own colours, the alternate screen left (so that what the
-// terminal showed before the run comes back), and the last screen's words written in the
-// terminal's own colours (AppendLastWords); then the user's cursor style, and the cursor
-// visible. Where the terminal has no alternate screen, or ignores it, the words stand alone
-// on the erased screen, so that nothing shows twice. The normal form does not show a cursor
-// the record has as shown. Pure: the record is not changed.
+// screen erased in place in the terminal's own colours (none of it goes into a scroll-back),
+// the alternate screen left (so that what the terminal showed before the run comes back), and
+// the last screen's words written in the terminal's own colours (AppendLastWords); then the
+// user's cursor style, and the cursor visible. Where the terminal has no alternate screen, or
+// ignores it, the words stand alone on the erased screen, so that nothing shows twice. Where
+// the record has the terminal showing the user's screen again (a signal's hand-back gave it
+// back), the run's own screen is entered first. The normal form does not show a cursor the
+// record has as shown. Pure: the record is not changed.
 void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBackForm form,
                     std::string& out);
 

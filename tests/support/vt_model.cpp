@@ -581,4 +581,13 @@ std::string VtCellsText(std::span<const VtCell> cells) {
   return text;
 }
 
+int RowsShowing(const VtModel& vt, std::string_view text) {
+  int rows = 0;
+  for (int row = 1; row <= vt.rows; ++row)
+    rows += VtRowText(vt, row).find(text) != std::string::npos;
+  for (const std::vector<VtCell>& row : vt.history)
+    rows += VtCellsText(row).find(text) != std::string::npos;
+  return rows;
+}
+
 }  // namespace lexdrill::testing

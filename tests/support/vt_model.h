@@ -117,5 +117,7 @@ const VtCell& VtCellAt(const VtModel& vt, int row, int column);  // 1-based
 std::string VtRowText(const VtModel& vt, int row);
 // The glyphs of a row of cells (a row of the scroll-back) as UTF-8.
 std::string VtCellsText(std::span<const VtCell> cells);
+// How many rows of the screen and of the scroll-back show text.
+int RowsShowing(const VtModel& vt, std::string_view text);
 
 }  // namespace lexdrill::testing
