@@ -36,12 +36,10 @@ void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& ou
     // All of the terminal is the grid's: one erase, in its colours.
     vt::AppendAttribute(out, kClearAttribute, terminal.colours);
     erase();
-    out += vt::kAutowrapOn;
     shown.cursorRow = 1;
   } else {
     out += vt::kResetAttributes;
     erase();
-    out += vt::kAutowrapOn;
     vt::AppendAttribute(out, kClearAttribute, terminal.colours);
     for (int row = 1; row <= extent.rows; ++row) {
       if (row > 1) out += '\n';

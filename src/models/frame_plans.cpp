@@ -46,7 +46,7 @@ void ScrollUp(FrameWriter& w, int top, int bottom, int count) {
     s.row = 1;
     s.column = 1;
   }
-  Reach(w, bottom, 1, false);
+  Reach(w, bottom, 1);
   w.out.append(static_cast<std::size_t>(count), '\n');
   if (!wholeScreen) {
     w.out += vt::kResetScrollRegion;
@@ -110,7 +110,7 @@ void PlaceCursor(FrameWriter& w, CursorRecord& record) {
     } else {
       // Rewriting unchanged cells is often shorter than the move: a typed blank costs one byte.
       SetAttribute(w, kPrintAttribute);
-      if (!AtCursorPlace(w, s)) Reach(w, w.cursorPlace.row, w.cursorPlace.column, false);
+      if (!AtCursorPlace(w, s)) Reach(w, w.cursorPlace.row, w.cursorPlace.column);
     }
     if (record.style != wanted) {
       w.out += vt::CursorShapeBytes(w.view.shown.terminal.dialect, wanted);
@@ -247,7 +247,7 @@ void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& 
     const RowPlan& r = rows[static_cast<std::size_t>(row)];
     if (r.firstChange > 0) DrawRow(w, row, r.firstChange, r.next, r.lastColumn);
     if (row == erase.row) {
-      Reach(w, erase.row, erase.column, false);
+      Reach(w, erase.row, erase.column);
       SetAttribute(w, kClearAttribute);
       w.out += vt::kEraseBelow;
     }

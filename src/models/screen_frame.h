@@ -70,9 +70,9 @@ struct ShownScreen {
 
 // The first use of the terminal: its alternate screen entered where it has one, attributes set
 // to light grey on black and the whole visible area blanked, so nothing of earlier output stays
-// beside the grid; autowrap on. Records a blank screen (one in the terminal's own colours, to
-// be painted, where an erase does not fill with the pen's). The terminal's tab stops are left
-// alone.
+// beside the grid. Records a blank screen (one in the terminal's own colours, to be painted,
+// where an erase does not fill with the pen's). The terminal's tab stops and its autowrap are
+// left as they are: no frame writes a glyph after one in the last column.
 void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, platform::ScreenSize size,
                       bool utf8, std::string& out);
 

@@ -28,9 +28,6 @@ inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 // DECSC and DECRC: the cursor's place and the colours, saved and put back.
 inline constexpr std::string_view kSaveCursor = "\0337";     // ESC 7
 inline constexpr std::string_view kRestoreCursor = "\0338";  // ESC 8
-// DECAWM on: a glyph after one in the last column starts the next row. Every xterm-compatible
-// terminal starts with it on, so setting it needs no undo.
-inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 // DECRQSS for DECSCUSR: the terminal's cursor style, answered as ESC P 1 $ r Ps SP q ESC \ by
 // a terminal that knows it; then DA1, which every VT-style terminal answers (ESC [ ? ... c), so
 // that an answer to it says no other is coming.

@@ -270,9 +270,8 @@ TEST_F(NoColourTest, TheTerminalsOwnColours) {
     EXPECT_EQ(HandBackFaults(pty.Vt()), "");
     // The take-over as always, but in the terminal's own colours; no SGR but ESC[0m.
     const std::string& written = pty.Written();
-    const std::string takeOver =
-        set ? "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1bP$q q\x1b\\\x1b[c" + kTitle
-            : "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[?7h\x1bP$q q\x1b\\\x1b[c" + kTitle;
+    const std::string takeOver = set ? "\x1b[0m\x1b[H\x1b[2J\x1bP$q q\x1b\\\x1b[c" + kTitle
+                                     : "\x1b[0;37;40m\x1b[H\x1b[2J\x1bP$q q\x1b\\\x1b[c" + kTitle;
     EXPECT_NE(written.find(takeOver), std::string::npos) << ::testing::PrintToString(written);
     std::size_t sgrs = 0;
     for (std::size_t at = written.find("\x1b["); at != std::string::npos;
@@ -285,6 +284,37 @@ TEST_F(NoColourTest, TheTerminalsOwnColours) {
       }
     }
     EXPECT_GT(sgrs, 2u);
+  }
+}
+
+// The user's autowrap off (tput rmam): the drill sends nothing that changes it, so it is off
+// after every end as before the run, and every frame shows the grid without it, a line typed
+// across a row's end too.
+TEST_F(TerminalKindsTest, TheUsersAutowrapOffStaysOff) {
+  const std::string longAnswer(100, 'a');
+  for (const bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "ended by a signal" : "Break");
+    PtyOptions options;
+    options.shownBefore = "\x1b[?7l$ lexdrill\r\n";
+    PtySession pty(options);
+    ASSERT_TRUE(Waiting(pty));
+    pty.Type(longAnswer);
+    // The typed line crosses from row 3 into row 4: the first 67 characters after the question.
+    ASSERT_TRUE(pty.WaitForRow(3, "DIEZ Y OCHO? " + longAnswer.substr(0, 67)));
+    ASSERT_TRUE(pty.WaitForRow(4, longAnswer.substr(67)));
+    EXPECT_FALSE(pty.Vt().autowrap);
+    PtyEnd end;
+    if (bySignal) {
+      ASSERT_EQ(pty.Signal(SIGTERM), "");
+      end = pty.WaitForEnd();
+    } else {
+      pty.Type("\x03");
+      end = AnswerThePrompt(pty);
+    }
+    ASSERT_TRUE(end.ended);
+    EXPECT_FALSE(pty.Vt().autowrap);
+    EXPECT_EQ(pty.Written().find("\x1b[?7"), std::string::npos);
+    EXPECT_EQ(HandBackFaults(pty.Vt()), "");
   }
 }
 

@@ -1,6 +1,6 @@
 // The take-over and the hand-back: the terminal blanked once and painted where the grid is,
-// again after the record was forgotten, its tab stops left alone, and the terminal given back
-// with its cursor, pen and scroll region as a shell expects them.
+// again after the record was forgotten, its tab stops and its autowrap left alone, and the
+// terminal given back with its cursor, pen and scroll region as a shell expects them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,7 +40,7 @@ TEST(FrameHandover, TakeOverBlanksTheTerminalOnceAndPaintsTheGridArea) {
     FillWithEarlierOutput(vt);
     Feed(vt, out);
     EXPECT_TRUE(vt.unknown.empty());
-    EXPECT_TRUE(vt.autowrap);
+    EXPECT_FALSE(vt.autowrap) << "the earlier output's autowrap off was changed";
     // The terminal's own tab stops stay as the earlier output left them (every fifth column
     // from the sixth): the run sets its own only when it first shows the key line.
     for (int column = 1; column <= size.columns; ++column) {

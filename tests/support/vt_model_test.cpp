@@ -51,9 +51,10 @@ TEST(VtModelTest, InsertAndDeleteCharactersShiftTheRestOfTheLine) {
   }
 }
 
-// After a glyph in the last column the cursor waits to wrap; what the frames rely on is how
-// xterm ends the wait: the next glyph goes to the start of the next row (scrolling at the
-// region's bottom), CR, BS, moves and erasing end it; HT, SGR and DECSC do not.
+// After a glyph in the last column the cursor waits to wrap, as in xterm: the next glyph goes
+// to the start of the next row (scrolling at the region's bottom), or, without autowrap,
+// overwrites the last column; CR, BS, moves and erasing end the wait; HT, SGR and DECSC do
+// not. The frames move the cursor on from there, and never write the next glyph right away.
 TEST(VtModelTest, PendingWrapEndsAsInXterm) {
   struct Case {
     const char* name;
