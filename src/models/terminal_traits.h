@@ -41,8 +41,8 @@ struct TerminalTraits {
   bool asksCursorStyle = true;
 };
 
-// Without a description the terminal is taken for an xterm as the drill always drew for one:
-// erase in the pen's colours, light grey on black, no alternate screen. GNU screen counts as
+// Without a description the terminal is taken for an xterm, as xterm's own description has
+// it: erase in the pen's colours, light grey on black, its alternate screen. GNU screen counts as
 // erasing in its own colours whatever TERM says (its defbce is off unless the user turns it
 // on). The cursor shapes stay DECSCUSR for every TERM but the Linux console's.
 TerminalTraits TraitsFor(const TerminalEnvironment& environment,

@@ -1,7 +1,8 @@
 // The drill on the kinds of terminal there are, on a pseudo-terminal the test owns: with and
 // without back-colour erase, with an alternate screen kept, ignored or not there at all; one
-// that cannot place the cursor (TERM=dumb), one whose user wants no colours (NO_COLOR); and the
-// user's cursor style asked for at the take-over and put back at the end.
+// the terminal database does not know (drawn on as an xterm); one that cannot place the cursor
+// (TERM=dumb), one whose user wants no colours (NO_COLOR), one whose user turned autowrap off;
+// and the user's cursor style asked for at the take-over and put back at the end.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -112,6 +113,8 @@ TEST_F(TerminalKindsTest, EveryCellDuringTheRunAndAfterEveryEnd) {
   using testing::VtAlternateScreen;
   const std::vector<TerminalKind> kinds = {
       {"xterm", {"LANG=C.UTF-8", "TERM=xterm"}, true, VtAlternateScreen::Kept},
+      // No description for it: drawn as on an xterm, its alternate screen included.
+      {"an unknown TERM", {"LANG=C.UTF-8", "TERM=lexdrill-unknown"}, true, VtAlternateScreen::Kept},
       {"TERM=screen, as in tmux", {"LANG=C.UTF-8", "TERM=screen"}, false, VtAlternateScreen::Kept},
       {"GNU screen, altscreen off",
        {"LANG=C.UTF-8", "TERM=screen", "STY=1.lexdrill"},
