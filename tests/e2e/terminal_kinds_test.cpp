@@ -347,11 +347,26 @@ TEST_F(LineTerminalTest, PlainLinesAndTheTerminalsOwnLineMode) {
     const PtyEnd end = pty.WaitForEnd();
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.exitCode, 0);
+    // The line "*Break*" is on is ended: the shell's prompt stands on a line of its own.
     EXPECT_EQ(pty.Written(), title +
                                  "DIEZ Y OCHO? eighteen\r\n\r\r\nJUEVES? friday\r\nTRY AGAIN? "
-                                 "desk, table\r\n\r\r\nRedo from start\r\r\n? eigh^C*Break*");
+                                 "desk, table\r\n\r\r\nRedo from start\r\r\n? eigh^C*Break*\r\r\n");
     EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
   }
+}
+
+// A report ends its own line: nothing is added after it.
+TEST_F(LineTerminalTest, AReportEndsItsOwnLine) {
+  PtyOptions options;
+  options.binary = BinaryPath("lexdrill-zero-pairs");
+  options.environment = {"LANG=C.UTF-8", "TERM=dumb"};
+  PtySession pty(options);
+  const PtyEnd end = pty.WaitForEnd();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.exitCode, 255);
+  EXPECT_EQ(pty.Written(),
+            "NO PAIRS TODAY\r\r\n\r\r\n\r\r\n"
+            "Overflow in module LEXDRILL at address 1000:00DF\r\r\n");
 }
 
 // Keys typed before the terminal's answers come are used in order; the answers are no keys.
