@@ -1,5 +1,7 @@
 #include "console/screen_host.h"
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -28,11 +30,14 @@ struct Host {
   bool utf8 = false;
   ShownScreen shown;  // with how the terminal draws (shown.terminal)
   bool takenOver = false;
-  // The terminal shows the run's frame: set before a frame goes out, cleared by a hand-back
-  // (also a signal handler's, before a stop).
-  platform::SignalShared<bool> onTerminal;
+  // What the terminal shows: the run's frame (kRunFrame, set before a frame goes out), or the
+  // words a hand-back left (also a signal handler's, before a stop), as the grid's cell stamp
+  // they were made at; 0 before the take-over.
+  platform::SignalShared<std::uint64_t> terminalShows{0};
   bool redrawOwed = false;
   bool handBackAbandoned = false;
+  // The grid is the end's own: the last screen, whose words every hand-back from here on shows.
+  bool ending = false;
   // The user's cursor style is asked for at the take-over where the keyboard is this terminal
   // (the answer goes into shown.userCursorStyle).
   bool asksTerminal = false;
@@ -45,8 +50,12 @@ struct Host {
   // in resetBuffers: two buffers, the one in use published by index once it is whole, so a
   // handler never sees one half written. Their lengths are 0 until the first frame.
   std::size_t resetLength[2] = {};
+  std::uint64_t resetStamp[2] = {};  // the grid's cell stamp the buffer's words were made at
+  bool resetEnds[2] = {};            // the buffer shows the end's own screen
   platform::SignalShared<int> resetIndex{0};
 };
+
+constexpr std::uint64_t kRunFrame = std::numeric_limits<std::uint64_t>::max();
 
 Host host;
 // Apart from the host, whose set-up starts it afresh: only their lengths say what they hold.
@@ -75,16 +84,31 @@ void PrepareResetBytes() {
   const int next = 1 - host.resetIndex.Load();
   bytes.copy(resetBuffers[next], sizeof resetBuffers[next]);
   host.resetLength[next] = bytes.size() < sizeof resetBuffers[next] ? bytes.size() : 0;
+  host.resetStamp[next] = screen.cellStamp;
+  host.resetEnds[next] = host.ending;
   host.resetIndex.Store(next);
 }
 
-// Nothing to hand back when the terminal does not show the run's frame; nothing may be written
-// when the run is not in the terminal's foreground (it would paint over the shell).
+// Nothing to hand back when the terminal does not show the run's frame, unless, at the end,
+// it shows the words of an earlier screen: the end's own are owed after them. Nothing may be
+// written when the run is not in the terminal's foreground (it would paint over the shell).
 void HandBackFromSignal() {
-  if (!host.onTerminal.Load() || !platform::InForegroundFromSignal(host.fd)) return;
-  host.onTerminal.Store(false);
+  if (!platform::InForegroundFromSignal(host.fd)) return;
   const int index = host.resetIndex.Load();
+  const std::uint64_t words = host.resetStamp[index];
+  const std::uint64_t shown = host.terminalShows.Exchange(words);
+  if (shown != kRunFrame && !(host.resetEnds[index] && shown != words)) {
+    host.terminalShows.Store(shown);
+    return;
+  }
   platform::WriteFromSignal(host.fd, resetBuffers[index], host.resetLength[index]);
+}
+
+// A signal handed the terminal back (a stop, say) and nothing was drawn since: the terminal
+// shows the user's screen, and the end's words go out as from the run's own, entered again.
+void AfterASignalsHandBack() {
+  host.shown.ownScreen = false;
+  host.shown.valid = false;
 }
 
 void HandBack() {
@@ -92,8 +116,13 @@ void HandBack() {
     HandBackFromSignal();
     return;
   }
-  if (!host.onTerminal.Load() || !platform::InForeground(host.fd)) return;
-  host.onTerminal.Store(false);
+  if (!platform::InForeground(host.fd)) return;
+  const std::uint64_t shown = host.terminalShows.Exchange(screen.cellStamp);
+  if (shown != kRunFrame) {
+    // A signal's hand-back showed these words already, or an earlier screen's.
+    if (shown == screen.cellStamp) return;
+    AfterASignalsHandBack();
+  }
   // The hand-back writes the last screen's words from the grid: what is owed is not drawn
   // first, only to be erased.
   ScreenRestore(screen);
@@ -140,7 +169,7 @@ void Present(bool lastFrame) {
   screen.pendingBells = 0;
   // A handler's hand-back is made ready for what the frame leaves before the frame goes out: a
   // signal that comes while it is written, or just after, hands back all of it.
-  host.onTerminal.Store(true);
+  host.terminalShows.Store(kRunFrame);
   PrepareResetBytes();
   platform::WriteAll(host.fd, host.frame);
   host.drawnChange = screen.changeCount;
@@ -217,7 +246,20 @@ void PresentFrame() {
 }
 
 void PresentLastFrame() {
-  if (FrameOwed() && !host.takenOver) Present(true);
+  host.ending = true;
+  if (FrameOwed() && !host.takenOver) {
+    Present(true);
+    return;
+  }
+  if (!host.takenOver) return;
+  // What a signal hands back from here on (a stop, or an end, during the end's wait) is the
+  // end's own screen; once the terminal no longer shows the run's frame, as from the run's own
+  // screen entered again (also where a signal came while the bytes were made).
+  PrepareResetBytes();
+  if (host.terminalShows.Load() != kRunFrame) {
+    AfterASignalsHandBack();
+    PrepareResetBytes();
+  }
 }
 
 void AbandonScreenHandBack() {

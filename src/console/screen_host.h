@@ -50,9 +50,12 @@ void TakeTerminalAnswers(std::optional<int> cursorStyle, bool complete);
 // Writes the frame now (before a wait, a report, the end).
 void PresentFrame();
 
-// Before the hand-back at the end: a terminal taken over gets nothing now, since the hand-back
-// writes the last screen's words from the grid; one that never was is taken over now (its own
-// screen entered, so that the hand-back gives back what it showed), without asking it anything.
+// Before the hand-back at the end, once the grid is the end's own: a terminal taken over gets
+// nothing now, since the hand-back writes the last screen's words from the grid; one that never
+// was is taken over now (its own screen entered, so that the hand-back gives back what it
+// showed), without asking it anything. From here on every hand-back, a signal's too, shows the
+// end's own screen, once: after a signal's (a stop, say) the end writes its words only where
+// that one did not.
 void PresentLastFrame();
 
 // A fatal error skips the screen's hand-back: the terminal only gets its reset bytes.

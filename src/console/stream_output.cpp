@@ -28,8 +28,17 @@ void SetUpStream(std::uint8_t lineWidth) {
 }
 
 void WriteStreamByte(int fd, std::uint8_t byte) {
-  if (OutputOnLineTerminal() && StartsControl(byte)) byte = '?';
+  if (OutputOnLineTerminal()) {
+    if (StartsControl(byte)) byte = '?';
+    stream.lineOpen = byte != '\n';
+  }
   if (const int error = platform::WriteByte(fd, byte)) platform::NoteWriteFailure(error);
+}
+
+void EndOpenLine() {
+  if (!OutputOnLineTerminal() || !stream.lineOpen) return;
+  for (const char c : kLineEnd)
+    WriteStreamByte(stream.fd, static_cast<std::uint8_t>(c));
 }
 
 std::uint8_t CounterAfter(std::uint8_t counter, std::uint8_t b) {
@@ -45,6 +54,7 @@ std::uint8_t StreamOutput::CurrentColumn() const {
 void NoteEchoedLine(StreamOutput& output) {
   output.counter = 1;
   output.lineEndEchoed = true;
+  output.lineOpen = false;
 }
 
 void StreamOutput::PutChar(std::uint8_t byte) {

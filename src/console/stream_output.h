@@ -19,6 +19,9 @@ struct StreamOutput final : OutputDevice {
   // The terminal (one that takes lines only) has echoed a typed line and its Enter: the stream
   // stands at column 1 of the next line, and the line end asked for next is that one.
   bool lineEndEchoed = false;
+  // On a terminal that takes lines only: what was written last, through the stream or straight
+  // to it, left a line open (it did not end with LF, nor with an echoed line).
+  bool lineOpen = false;
 
   std::uint8_t CurrentColumn() const override;
   std::uint8_t LineWidth() const override { return lineWidth; }
@@ -40,6 +43,10 @@ void NoteEchoedLine(StreamOutput& stream);
 // the C1 controls outside a UTF-8 locale) goes out as '?': the bytes of a NO87 value or of an
 // answer read from a file must not act on the terminal.
 void WriteStreamByte(int fd, std::uint8_t byte);
+
+// At the end, on a terminal that takes lines only: a line the output left open ("*Break*") is
+// ended, so that the shell's prompt stands on a line of its own.
+void EndOpenLine();
 
 // The column counter after byte b has been written at counter.
 std::uint8_t CounterAfter(std::uint8_t counter, std::uint8_t b);

@@ -14,25 +14,32 @@
 namespace lexdrill {
 namespace frame {
 
-void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out) {
+void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out,
+                   bool shellScreen) {
   const Extent extent = ExtentOf(screen, shown);
   const TerminalTraits& terminal = shown.terminal;
   if (!shown.ownScreen) {
     out += terminal.enterAlternateScreen;
     shown.ownScreen = true;
   }
+  // What the shell showed may go into the scroll-back, as a clear puts it there; what the run
+  // or its hand-back showed may not.
+  const auto erase = [&] {
+    if (shellScreen) {
+      out += vt::kHome;
+      out += vt::kEraseScreen;
+    } else {
+      out += vt::kEraseScreenInPlace;
+    }
+  };
   if (extent.CoversTerminal()) {
     // All of the terminal is the grid's: one erase, in its colours.
     vt::AppendAttribute(out, kClearAttribute, terminal.colours);
-    out += vt::kHome;
-    out += vt::kEraseScreen;
-    out += vt::kAutowrapOn;
+    erase();
     shown.cursorRow = 1;
   } else {
     out += vt::kResetAttributes;
-    out += vt::kHome;
-    out += vt::kEraseScreen;
-    out += vt::kAutowrapOn;
+    erase();
     vt::AppendAttribute(out, kClearAttribute, terminal.colours);
     for (int row = 1; row <= extent.rows; ++row) {
       if (row > 1) out += '\n';
@@ -57,17 +64,19 @@ void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, platform::Sc
   shown.size = frame::Sanitized(size);
   shown.utf8 = utf8;
   shown.viewTop = 1;
-  frame::PaintTakeOver(screen, shown, out);
+  frame::PaintTakeOver(screen, shown, out, true);
 }
 
 void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBackForm form,
                     std::string& out) {
   const TerminalTraits& terminal = shown.terminal;
+  // The terminal shows the user's screen again (a signal's hand-back gave it back): the run's
+  // own is entered first, so that leaving it puts the user's back.
+  if (!shown.ownScreen) out += terminal.enterAlternateScreen;
   out += vt::kResetAttributes;
   // A frame may have been cut short anywhere, inside a scroll region too.
   if (form == HandBackForm::FromSignal) out += vt::kResetScrollRegion;
-  out += vt::kHome;
-  out += vt::kEraseScreen;
+  out += vt::kEraseScreenInPlace;
   if (!terminal.leaveAlternateScreen.empty()) {
     // Leaving it puts back the main screen's cursor and pen as they were when it was entered:
     // the words go out in the terminal's own colours whatever the pen was then.

@@ -216,12 +216,10 @@ void ForgetWaitAfterSequences(FrameWriter& w, std::size_t from);
 // The shortest move from where the terminal's cursor is known to be, CUP when it is not.
 std::string MoveBytes(const FrameView& v, const TerminalState& s, int row, int column);
 // The bytes that take the cursor to row, column: a move, or the cells on the way written
-// again where that is shorter. forGlyph: a glyph goes out there next, so that from the end of
-// the row above the glyph may wrap to column 1 by itself; `wraps` then says so.
-std::string BytesToReach(const FrameWriter& w, const TerminalState& s, int row, int column,
-                         bool forGlyph, bool* wraps = nullptr);
+// again where that is shorter.
+std::string BytesToReach(const FrameWriter& w, const TerminalState& s, int row, int column);
 // BytesToReach written, and the state brought there.
-void Reach(FrameWriter& w, int row, int column, bool forGlyph);
+void Reach(FrameWriter& w, int row, int column);
 
 // Whether the cursor stands where the frame shows it at the end (waiting to wrap after the
 // last column, it shows on that column).
@@ -246,8 +244,10 @@ void DrawRow(FrameWriter& w, int row, int firstChange, CellPosition next, int la
 
 // frame_handover.cpp: the blank terminal a frame starts from when nothing is known.
 
-// Blanks the whole visible area, then paints the grid's part of it light grey on black; sets
-// autowrap on. Records a blank screen.
-void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out);
+// Blanks the whole visible area, then paints the grid's part of it light grey on black.
+// shellScreen: the terminal shows what it showed before the run, not the run's own
+// screen or its hand-back. Records a blank screen.
+void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out,
+                   bool shellScreen);
 
 }  // namespace lexdrill::frame

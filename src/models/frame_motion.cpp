@@ -120,48 +120,27 @@ std::string MoveBytes(const FrameView& v, const TerminalState& s, int row, int c
   return best;
 }
 
-// Writing again the cells on the way goes up to the column on the same row, or to the end of
-// the row above, after which a glyph to come goes to column 1 by itself (autowrap, within the
-// terminal).
-std::string BytesToReach(const FrameWriter& w, const TerminalState& s, int row, int column,
-                         bool forGlyph, bool* wraps) {
-  const Extent& extent = w.view.extent;
-  const bool wrapsThere = forGlyph && column == 1 && row == s.row + 1 &&
-                          row <= extent.terminalRows && extent.columns == extent.terminalColumns;
-  const bool waiting = WaitingToWrap(w.view, s);
-  if (wraps != nullptr) *wraps = waiting && wrapsThere;
-  if (waiting && wrapsThere) return {};
+// Writing again the cells on the way goes up to the column on the same row. No glyph is written
+// to go on to the next row by itself: the user's autowrap stays as it is, on or off.
+std::string BytesToReach(const FrameWriter& w, const TerminalState& s, int row, int column) {
   std::string move = MoveBytes(w.view, s, row, column);
-  if (move.empty() || !PlaceKnown(s) || waiting || !Takes(w.view.shown, plan::kRewrite))
-    return move;
-  int last = 0;
-  if (s.row == row && s.column < column) {
-    last = column - 1;
-  } else if (wrapsThere) {
-    last = extent.columns;
-  } else {
+  if (move.empty() || !PlaceKnown(s) || WaitingToWrap(w.view, s) ||
+      !Takes(w.view.shown, plan::kRewrite) || s.row != row || s.column >= column) {
     return move;
   }
   std::string rewrite;
-  for (int c = s.column; c <= last; ++c) {
+  for (int c = s.column; c < column; ++c) {
     const ScreenCell cell = TerminalCell(w, s.row, c);
     if (cell.attribute != s.attribute) return move;
     AppendGlyph(cell.character, w.view.shown.utf8, rewrite);
     if (rewrite.size() >= move.size()) return move;
   }
-  if (wraps != nullptr) *wraps = wrapsThere;
   return rewrite;
 }
 
-void Reach(FrameWriter& w, int row, int column, bool forGlyph) {
+void Reach(FrameWriter& w, int row, int column) {
   TerminalState& s = w.state;
-  bool wraps = false;
-  w.out += BytesToReach(w, s, row, column, forGlyph, &wraps);
-  if (wraps) {
-    // The glyph to come goes to row, column by itself.
-    s.column = w.view.extent.terminalColumns + 1;
-    return;
-  }
+  w.out += BytesToReach(w, s, row, column);
   s.row = row;
   s.column = column;
   NoteSavePoint(w);
@@ -182,7 +161,7 @@ CursorPlaceCost CostToCursorPlace(const FrameWriter& w) {
   if (AtCursorPlace(w, s)) return way;
   TerminalState printing = s;
   printing.attribute = kPrintAttribute;
-  way.byMove += BytesToReach(w, printing, w.cursorPlace.row, w.cursorPlace.column, false).size();
+  way.byMove += BytesToReach(w, printing, w.cursorPlace.row, w.cursorPlace.column).size();
   if (s.savePoint != kNowhere && FramesSaveCursor(w.view.shown)) {
     way.byRestore = vt::kSaveCursor.size() + vt::kRestoreCursor.size() +
                     AttributeCost(w.view, s.savedAttribute, kPrintAttribute);
@@ -196,7 +175,7 @@ std::size_t MoveCost(const FrameWriter& w, CellPosition next) {
     const CursorPlaceCost way = CostToCursorPlace(w);
     return std::min(way.byMove, way.byRestore);
   }
-  return BytesToReach(w, w.state, next.row, next.column, false).size();
+  return BytesToReach(w, w.state, next.row, next.column).size();
 }
 
 }  // namespace lexdrill::frame

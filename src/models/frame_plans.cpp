@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "models/frame_internal.h"
@@ -17,6 +18,12 @@ namespace lexdrill {
 namespace frame {
 
 namespace {
+
+// ESC[2J; where the run draws on the terminal's main screen, the erase that keeps what it
+// erases out of the scroll-back, which leaves the cursor home.
+std::string_view ScreenErase(const ShownScreen& shown) {
+  return shown.terminal.drawsOnMainScreen ? vt::kEraseScreenInPlace : vt::kEraseScreen;
+}
 
 // Scrolls terminal rows top..bottom up by count rows, as the text window scrolled, and what they
 // show with them. DECSTBM homes the cursor, so the bottom row is addressed after it. Lines
@@ -39,7 +46,7 @@ void ScrollUp(FrameWriter& w, int top, int bottom, int count) {
     s.row = 1;
     s.column = 1;
   }
-  Reach(w, bottom, 1, false);
+  Reach(w, bottom, 1);
   w.out.append(static_cast<std::size_t>(count), '\n');
   if (!wholeScreen) {
     w.out += vt::kResetScrollRegion;
@@ -103,7 +110,7 @@ void PlaceCursor(FrameWriter& w, CursorRecord& record) {
     } else {
       // Rewriting unchanged cells is often shorter than the move: a typed blank costs one byte.
       SetAttribute(w, kPrintAttribute);
-      if (!AtCursorPlace(w, s)) Reach(w, w.cursorPlace.row, w.cursorPlace.column, false);
+      if (!AtCursorPlace(w, s)) Reach(w, w.cursorPlace.row, w.cursorPlace.column);
     }
     if (record.style != wanted) {
       w.out += vt::CursorShapeBytes(w.view.shown.terminal.dialect, wanted);
@@ -187,8 +194,12 @@ int BeforeTheRows(FrameWriter& w, Plan plan) {
   } else if (plan.kind == PlanKind::EraseFirst) {
     SetAttribute(w, kClearAttribute);
     const std::size_t erase = w.out.size();
-    w.out += vt::kEraseScreen;
+    w.out += ScreenErase(w.view.shown);
     ForgetWaitAfterSequences(w, erase);
+    if (w.view.shown.terminal.drawsOnMainScreen) {
+      w.state.row = 1;
+      w.state.column = 1;
+    }
     blankFrom = 1;
   } else if (plan.kind == PlanKind::EraseBelow) {
     blankFrom = plan.erase.row + 1;
@@ -236,7 +247,7 @@ void WritePlan(const FrameInput& in, Plan plan, std::size_t budget, PlanResult& 
     const RowPlan& r = rows[static_cast<std::size_t>(row)];
     if (r.firstChange > 0) DrawRow(w, row, r.firstChange, r.next, r.lastColumn);
     if (row == erase.row) {
-      Reach(w, erase.row, erase.column, false);
+      Reach(w, erase.row, erase.column);
       SetAttribute(w, kClearAttribute);
       w.out += vt::kEraseBelow;
     }
@@ -321,9 +332,9 @@ int EraseBelowPoints(const FrameInput& in, std::array<CellPosition, 2>& points) 
   return 2;
 }
 
-// The fewest bytes ESC[2J and a redraw can take: the erase and one per glyph to draw.
+// The fewest bytes the erase and a redraw can take: the erase and one per glyph to draw.
 bool EraseFirstMayWin(const FrameInput& in, std::size_t best) {
-  std::size_t least = vt::kEraseScreen.size();
+  std::size_t least = ScreenErase(in.view.shown).size();
   for (int row = 1; row <= in.view.extent.rows; ++row) {
     for (int c = 1; c <= in.view.extent.columns; ++c) {
       if (GridCell(in.view, row, c) != kBlank && ++least >= best) return false;
@@ -370,8 +381,12 @@ PlanResult ShortestPlan(const FrameInput& in) {
   if (Takes(shown, plan::kEraseBelow) && in.changedRows >= 2 && RowsToErase(in) >= 2) {
     std::array<CellPosition, 2> points;
     const int count = EraseBelowPoints(in, points);
-    for (int i = 0; i < count; ++i)
-      consider({PlanKind::EraseBelow, points[static_cast<std::size_t>(i)]});
+    for (int i = 0; i < count; ++i) {
+      const CellPosition point = points[static_cast<std::size_t>(i)];
+      // From the first cell it would erase the whole screen, into the scroll-back there.
+      if (shown.terminal.drawsOnMainScreen && point.row == 1 && point.column == 1) continue;
+      consider({PlanKind::EraseBelow, point});
+    }
   }
   return best;
 }
@@ -403,7 +418,7 @@ void Record(const FrameInput& in, const PlanResult& best, ShownScreen& shown) {
 void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out) {
   using namespace frame;
   const bool forgotten = !shown.valid;
-  if (forgotten) PaintTakeOver(screen, shown, out);
+  if (forgotten) PaintTakeOver(screen, shown, out, false);
   const FrameInput in = InputFor(screen, shown, forgotten);
   const PlanResult best = ShortestPlan(in);
   Record(in, best, shown);

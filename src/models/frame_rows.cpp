@@ -15,8 +15,9 @@ namespace {
 // ICH and DCH shift a row's cells by at most this many columns.
 constexpr int kMaxShift = 8;
 
-// Writes the glyph of a cell at the terminal's cursor, which stands at row, column, or waits to
-// wrap there. After the terminal's last column the cursor waits to wrap.
+// Writes the glyph of a cell at the terminal's cursor, which stands at row, column. After the
+// terminal's last column the cursor waits to wrap (or, with autowrap off, stays there): only a
+// move takes it on.
 void PutGlyph(FrameWriter& w, int row, int column, ScreenCell cell) {
   SetAttribute(w, cell.attribute);
   char bytes[4];
@@ -31,7 +32,7 @@ void PutGlyph(FrameWriter& w, int row, int column, ScreenCell cell) {
 // blank: EL where the row reaches the terminal's right edge, else ECH, or blanks written
 // where they are shorter, or where an erase does not fill with the pen's colours.
 void EraseTail(FrameWriter& w, int row, int first, int last) {
-  Reach(w, row, first, false);
+  Reach(w, row, first);
   SetAttribute(w, kClearAttribute);
   const int count = last - first + 1;
   std::string erase = SequenceBytes(vt::AppendEraseCharacters, count);
@@ -71,7 +72,7 @@ void DiffRow(FrameWriter& w, int row, int last) {
     if (w.out.size() >= w.budget) return;
     const ScreenCell wanted = GridCell(w.view, row, c);
     if (wanted == w.drawingCells[static_cast<std::size_t>(c - 1)]) continue;
-    if (w.state.row != row || w.state.column != c) Reach(w, row, c, true);
+    if (w.state.row != row || w.state.column != c) Reach(w, row, c);
     PutGlyph(w, row, c, wanted);
   }
   if (lastChange < tailStart) return;
@@ -101,7 +102,7 @@ bool ShiftMatches(const FrameWriter& w, int row, int column, int count, bool ins
 // vacated as an erase does (in the current colours, light grey on black here, where it erases
 // in them) and leaves the cursor where it is.
 void ShiftRow(FrameWriter& w, int row, int column, int count, bool insert) {
-  Reach(w, row, column, false);
+  Reach(w, row, column);
   SetAttribute(w, kClearAttribute);
   w.out += SequenceBytes(insert ? vt::AppendInsertCharacters : vt::AppendDeleteCharacters, count);
   const auto at = w.drawingCells.begin() + column - 1;

@@ -70,9 +70,9 @@ struct ShownScreen {
 
 // The first use of the terminal: its alternate screen entered where it has one, attributes set
 // to light grey on black and the whole visible area blanked, so nothing of earlier output stays
-// beside the grid; autowrap on. Records a blank screen (one in the terminal's own colours, to
-// be painted, where an erase does not fill with the pen's). The terminal's tab stops are left
-// alone.
+// beside the grid. Records a blank screen (one in the terminal's own colours, to be painted,
+// where an erase does not fill with the pen's). The terminal's tab stops and its autowrap are
+// left as they are: no frame writes a glyph after one in the last column.
 void TakeOverTerminal(const TextScreen& screen, ShownScreen& shown, platform::ScreenSize size,
                       bool utf8, std::string& out);
 
@@ -92,12 +92,14 @@ enum class HandBackForm : std::uint8_t {
 };
 
 // The bytes that hand the terminal back, the same on every terminal: the pen reset, the run's
-// screen erased in the terminal's own colours, the alternate screen left (so that what the
-// terminal showed before the run comes back), and the last screen's words written in the
-// terminal's own colours (AppendLastWords); then the user's cursor style, and the cursor
-// visible. Where the terminal has no alternate screen, or ignores it, the words stand alone
-// on the erased screen, so that nothing shows twice. The normal form does not show a cursor
-// the record has as shown. Pure: the record is not changed.
+// screen erased in place in the terminal's own colours (none of it goes into a scroll-back),
+// the alternate screen left (so that what the terminal showed before the run comes back), and
+// the last screen's words written in the terminal's own colours (AppendLastWords); then the
+// user's cursor style, and the cursor visible. Where the terminal has no alternate screen, or
+// ignores it, the words stand alone on the erased screen, so that nothing shows twice. Where
+// the record has the terminal showing the user's screen again (a signal's hand-back gave it
+// back), the run's own screen is entered first. The normal form does not show a cursor the
+// record has as shown. Pure: the record is not changed.
 void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBackForm form,
                     std::string& out);
 

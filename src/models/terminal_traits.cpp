@@ -8,6 +8,11 @@ namespace {
 // SGR 30-37 and 40-47 name eight colours.
 constexpr int kColoursNeeded = 8;
 
+// xterm's alternate screen, as its description has it (smcup and rmcup): the window's titles
+// are pushed and popped around it.
+constexpr const char* kXtermEnterAlternateScreen = "\x1b[?1049h\x1b[22;0;0t";
+constexpr const char* kXtermLeaveAlternateScreen = "\x1b[?1049l\x1b[23;0;0t";
+
 }  // namespace
 
 bool NamesDumbTerminal(const char* term) {
@@ -30,7 +35,11 @@ TerminalTraits TraitsFor(const TerminalEnvironment& environment,
     traits.colours = description->colours >= kColoursNeeded;
     traits.enterAlternateScreen = description->enterAlternateScreen;
     traits.leaveAlternateScreen = description->leaveAlternateScreen;
+  } else {
+    traits.enterAlternateScreen = kXtermEnterAlternateScreen;
+    traits.leaveAlternateScreen = kXtermLeaveAlternateScreen;
   }
+  traits.drawsOnMainScreen = traits.enterAlternateScreen.empty() || environment.screenSession;
   if (environment.screenSession) traits.eraseInPen = false;
   if (environment.noColour) traits.colours = false;
   // In the terminal's own colours the pen is the terminal's too: every erase gives what is

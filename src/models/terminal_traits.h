@@ -30,6 +30,10 @@ struct TerminalTraits {
   // terminal has none.
   std::string enterAlternateScreen;
   std::string leaveAlternateScreen;
+  // The drill draws on the terminal's main screen, above the scroll-back, where an erase of
+  // the whole screen may move it into the scroll-back: the terminal has no alternate screen,
+  // or it is GNU screen, whose altscreen is off by default.
+  bool drawsOnMainScreen = false;
   vt::CursorDialect dialect = vt::CursorDialect::Decscusr;
   // The user's cursor style can be asked for (DECRQSS) and put back at the end: not on the
   // Linux console (it has its own default), nor inside GNU screen (it would ask the terminal
@@ -37,8 +41,8 @@ struct TerminalTraits {
   bool asksCursorStyle = true;
 };
 
-// Without a description the terminal is taken for an xterm as the drill always drew for one:
-// erase in the pen's colours, light grey on black, no alternate screen. GNU screen counts as
+// Without a description the terminal is taken for an xterm, as xterm's own description has
+// it: erase in the pen's colours, light grey on black, its alternate screen. GNU screen counts as
 // erasing in its own colours whatever TERM says (its defbce is off unless the user turns it
 // on). The cursor shapes stay DECSCUSR for every TERM but the Linux console's.
 TerminalTraits TraitsFor(const TerminalEnvironment& environment,

@@ -17,15 +17,17 @@ inline constexpr std::string_view kHome = "\x1b[H";
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";
 inline constexpr std::string_view kEraseToRightEdge = "\x1b[K";
 inline constexpr std::string_view kEraseBelow = "\x1b[J";  // from the cursor to the screen's end
+// The whole screen erased, the cursor home, without the terminal keeping what it erases:
+// tmux (its scroll-on-clear) and GNU screen move their main screen into the scroll-back on
+// ED 2 and on ED 0 from the first cell, but not on ED 0 from the second row and EL on the
+// first.
+inline constexpr std::string_view kEraseScreenInPlace = "\x1b[2H\x1b[J\x1b[H\x1b[K";
 inline constexpr std::string_view kResetScrollRegion = "\x1b[r";
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 // DECSC and DECRC: the cursor's place and the colours, saved and put back.
 inline constexpr std::string_view kSaveCursor = "\0337";     // ESC 7
 inline constexpr std::string_view kRestoreCursor = "\0338";  // ESC 8
-// DECAWM on: a glyph after one in the last column starts the next row. Every xterm-compatible
-// terminal starts with it on, so setting it needs no undo.
-inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 // DECRQSS for DECSCUSR: the terminal's cursor style, answered as ESC P 1 $ r Ps SP q ESC \ by
 // a terminal that knows it; then DA1, which every VT-style terminal answers (ESC [ ? ... c), so
 // that an answer to it says no other is coming.

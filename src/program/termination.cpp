@@ -2,6 +2,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen_host.h"
+#include "console/stream_output.h"
 #include "core/message_table.h"
 #include "core/run_state.h"
 #include "core/single.h"
@@ -52,6 +53,7 @@ void Terminate(std::uint8_t exitCode) {
     // program last waited needs no frame of its own.
     PresentLastFrame();
   }
+  EndOpenLine();
   // The user's cursor style goes back with the hand-back: a terminal that has not answered yet
   // gets a moment more.
   AwaitTerminalAnswers();

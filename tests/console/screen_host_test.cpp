@@ -166,6 +166,65 @@ TEST(ScreenHostTest, AfterAStopTheNextWaitDrawsTheWholeFrame) {
   ExpectHandedBack(end);
 }
 
+// The end's own screen (the score, the grid at the end) is what every end hands back, also a
+// signal's during the end, and it is shown once: a stop after the last frame (the run then
+// ends without drawing again) or during the end does not leave an earlier frame's words as the
+// last ones. Alone in its session the child's stop is discarded: the handler hands the terminal
+// back and the run goes on at once. On a terminal whose alternate screen is ignored (GNU screen)
+// the words stand alone, nothing of them in the scroll-back.
+TEST(ScreenHostTest, EveryEndShowsTheEndsOwnScreenOnce) {
+  struct Case {
+    const char* name;
+    bool stopBeforeTheEnd;  // a stop between the last frame and the end
+    int duringTheEnd;       // the signal during the end, or 0
+  };
+  const std::vector<Case> cases = {
+      {"the end alone", false, 0},
+      {"a stop after the last frame", true, 0},
+      {"a stop during the end", false, SIGTSTP},
+      {"a stop after the last frame and one during the end", true, SIGTSTP},
+      {"an ending signal during the end", false, SIGTERM},
+      {"a stop after the last frame, then an ending signal during the end", true, SIGTERM},
+  };
+  for (const bool ignored : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ignored ? ", alternate screen ignored" : ""));
+      lexdrill::testing::ChildOptions options;
+      options.terminal = lexdrill::testing::MakeVtModel(pty::kTerminalRows, pty::kTerminalColumns);
+      options.terminal->answersAttributes = false;
+      options.terminal->clearsIntoHistory = true;
+      if (ignored)
+        options.terminal->alternateScreen = lexdrill::testing::VtAlternateScreen::Ignored;
+      const ChildEnd end = lexdrill::testing::RunInChild(
+          [&c, ignored] {
+            platform::ResetDeviceFaults();
+            SetUpScreenHost({ignored ? "screen" : "xterm", ignored, false});
+            platform::InstallTerminalGuards();
+            if (!platform::SwitchOffBreak(0) || !platform::SetRawKeyboard(0)) _exit(3);
+            SetUpKeyboard(0, false);
+            PutRun(Screen(), "THE QUESTION");
+            PresentFrame();
+            if (c.stopBeforeTheEnd) raise(SIGTSTP);
+            ClearTextWindow(Screen());
+            PutRun(Screen(), "YOUR SCORE");
+            PresentLastFrame();
+            if (c.duringTheEnd != 0) raise(c.duringTheEnd);
+            platform::RunUndo();
+          },
+          options);
+      EXPECT_EQ(end.signal, c.duringTheEnd == SIGTERM ? SIGTERM : 0);
+      ExpectHandedBack(end);
+      EXPECT_EQ(lexdrill::testing::RowsShowing(end.terminal, "YOUR SCORE"), 1)
+          << ScreenText(end.terminal);
+      if (ignored) {
+        EXPECT_EQ(lexdrill::testing::VtRowText(end.terminal, 1).substr(0, 11), "YOUR SCORE ");
+        EXPECT_EQ(lexdrill::testing::RowsShowing(end.terminal, "THE QUESTION"), 0)
+            << ScreenText(end.terminal);
+      }
+    }
+  }
+}
+
 // The take-over asks the terminal for the user's cursor style; the answers come in with the
 // keys, and the keys keep none of them; the end puts the style back, whether it is the run's
 // own or a signal's.

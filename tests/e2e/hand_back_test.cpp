@@ -240,6 +240,65 @@ TEST_F(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
   }
 }
 
+// The end under a storm of stops, each discarded (the program leads its own session), from the
+// first frame on: every answer was typed before the start, and the terminal never answers, so
+// the run needs no key after its first frame and its end waits for the answers it asked for.
+// Whatever the stops hit, the score is the end's last word, shown once, the run ends with 0,
+// and the terminal is as it was; where the alternate screen is ignored (GNU screen) the score
+// stands alone, and nothing of the run is in the scroll-back.
+TEST_F(HandBackTest, TheEndUnderAStormOfStopsShowsTheScoreOnce) {
+  struct Kind {
+    const char* name;
+    std::vector<std::string> environment;
+    testing::VtAlternateScreen alternateScreen;
+  };
+  const std::vector<Kind> kinds = {
+      {"xterm", {"LANG=C.UTF-8", "TERM=xterm"}, testing::VtAlternateScreen::Kept},
+      {"GNU screen, altscreen off",
+       {"LANG=C.UTF-8", "TERM=screen", "STY=1.lexdrill"},
+       testing::VtAlternateScreen::Ignored},
+  };
+  const std::string kScore = "YOUR SCORE IS  100 %";
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    PtyOptions options;
+    options.environment = kind.environment;
+    options.alternateScreen = kind.alternateScreen;
+    options.backColourErase = kind.alternateScreen == testing::VtAlternateScreen::Kept;
+    options.clearsIntoHistory = true;
+    options.answersAttributes = false;
+    options.shownBefore = "$ lexdrill\r\n";
+    options.typedAhead = RightAnswersTyped();
+    PtySession pty(options);
+    ASSERT_TRUE(pty.WaitFor(
+        [&](const testing::VtModel&) {
+          return pty.Written().find("DIEZ Y OCHO?") != std::string::npos;
+        },
+        "the first frame"));
+    std::atomic<bool> over{false};
+    std::thread storm([&] {
+      // A stop every millisecond: a handler takes less, so the run goes on between them.
+      while (!over && pty::SignalChild(pty.Pid(), SIGTSTP).empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const PtyEnd end = pty.WaitForEnd();
+    over = true;
+    storm.join();
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+    EXPECT_EQ(HandBackFaults(pty.Vt()), "");
+    const std::vector<std::string> rows = ShownRows(pty.Vt());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), kScore);
+    EXPECT_EQ(testing::RowsShowing(pty.Vt(), kScore), 1);
+    if (kind.alternateScreen == testing::VtAlternateScreen::Ignored) {
+      EXPECT_EQ(rows, std::vector<std::string>{kScore});
+      EXPECT_EQ(testing::RowsShowing(pty.Vt(), "DIEZ Y OCHO?"), 0);
+    }
+  }
+}
+
 TEST_F(HandBackTest, ASignalIgnoredAtTheStartStaysIgnored) {
   // As nohup starts a program: a hangup must not end it.
   PtyOptions options;

@@ -190,6 +190,29 @@ TEST_F(JobControlTest, ADrillStartedInTheBackgroundTakesTheTerminalAtFg) {
   ASSERT_TRUE(AtThePrompt(tmux));
 }
 
+// A stop as the drill begins to wait for its first key (the test build raises it there, after
+// tmux's answer to the take-over's question has been read), then fg with every answer typed at
+// once: the drill reads them all in one go and runs to its end without drawing again. The score
+// is handed back after the shell's lines, once, and fg says the drill ended with 0.
+TEST_F(JobControlTest, AStopThenFgAndAnEndWithoutAFrameShowTheScore) {
+  TmuxSession& tmux = Shell();
+  tmux.TypeLine("LEXDRILL_TEST_FAILURES=read:0:2:SIGTSTP lexdrill-failing-calls");
+  ASSERT_TRUE(ScreenHas(tmux, "Stopped"));
+  ASSERT_TRUE(AtThePrompt(tmux));
+  tmux.SendBytes("fg; echo status $?\r" + RightAnswersTyped());
+  ASSERT_TRUE(ScreenHas(tmux, "status "));
+  ASSERT_TRUE(AtThePrompt(tmux));
+  const std::vector<std::string> screen = tmux.Screen();
+  const auto stopped = std::find_if(screen.begin(), screen.end(), [](const std::string& row) {
+    return row.find("Stopped") != std::string::npos;
+  });
+  const auto score = std::find(stopped, screen.end(), "YOUR SCORE IS  100 %");
+  EXPECT_NE(score, screen.end()) << tmux.DescribeScreen();
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), "YOUR SCORE IS  100 %"), 1)
+      << tmux.DescribeScreen();
+  EXPECT_TRUE(AnyRow(screen, "status 0")) << tmux.DescribeScreen();
+}
+
 TEST_F(JobControlTest, AfterAStopThatCannotBeCaughtFgTakesTheTerminalAgain) {
   // SIGSTOP gives the drill no chance to hand the terminal back; the shell sets its own
   // settings meanwhile, and at fg the drill puts its own on again.

@@ -4,7 +4,10 @@
 // screen ignored). During the run every cell is the drill's light grey on black; after the end
 // the shell's lines are there as they were, where the terminal keeps them, then the last
 // screen's words in the terminal's own colours, then the shell's prompt, and nothing twice.
+// Where the drill draws on the main screen (GNU screen, tmux with a TERM that has no alternate
+// screen), the scroll-back keeps nothing of the run, also after a stop and fg.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <string>
@@ -37,8 +40,8 @@ bool StartsWithOnly(const std::vector<std::string>& screen, const std::vector<st
 
 // Runs the drill at the session's shell, up to its first question.
 template <class Session>
-void StartTheDrill(Session& session) {
-  session.TypeLine("lexdrill");
+void StartTheDrill(Session& session, const std::string& command = "lexdrill") {
+  session.TypeLine(command);
   ASSERT_TRUE(session.WaitFor(
       [](const std::vector<std::string>& screen) {
         return screen.size() > 2 && screen[2] == "DIEZ Y OCHO?";
@@ -46,10 +49,31 @@ void StartTheDrill(Session& session) {
       "the first question"));
 }
 
-// Types at the first question, breaks, and ends the closing prompt with a key.
+// Types at the first question, breaks, and ends the closing prompt with a key; stopFirst: the
+// drill is stopped before the Break (the shell reports it and prompts) and taken back with fg.
 template <class Session>
-void BreakAtTheFirstQuestion(Session& session) {
+void BreakAtTheFirstQuestion(Session& session, bool stopFirst = false) {
   session.SendText("eigh");
+  if (stopFirst) {
+    const auto shows = [&](const std::string& row1, const std::string& row3) {
+      return session.WaitFor(
+          [&](const std::vector<std::string>& screen) {
+            return screen.size() > 2 && screen[0] == row1 && screen[2] == row3;
+          },
+          "\"" + row1 + "\" and \"" + row3 + "\"");
+    };
+    ASSERT_TRUE(shows(kTitle, "DIEZ Y OCHO? eigh"));
+    ASSERT_EQ(session.SignalProgram(SIGTSTP), "");
+    ASSERT_TRUE(session.WaitFor(
+        [](const std::vector<std::string>& screen) {
+          return std::any_of(screen.begin(), screen.end(), [](const std::string& row) {
+            return row.find("Stopped") != std::string::npos;
+          });
+        },
+        "the shell's notice of the stop"));
+    session.TypeLine("fg");
+    ASSERT_TRUE(shows(kTitle, "DIEZ Y OCHO? eigh"));
+  }
   // The prompt drops keys typed before its short pause ends: one typed with the Break is gone
   // when the drill waits for its key.
   session.SendKeys({"C-c", "z"});
@@ -106,26 +130,82 @@ TEST_F(MultiplexerTest, TmuxInDarkTextOnWhite) {
   ExpectOwnColours(tmux);
 }
 
-TEST_F(MultiplexerTest, GnuScreenWithItsDefaults) {
-  ScreenSession screen;
-  screen.TypeLine("echo shell text");
-  ASSERT_TRUE(screen.WaitFor(
-      [](const std::vector<std::string>& rows) {
-        return StartsWithOnly(rows, {"$ echo shell text", "shell text", "$"});
-      },
-      "the shell's lines"));
-  // What screen draws on the terminal outside shows the colours of its own cells.
-  ASSERT_NO_FATAL_FAILURE(StartTheDrill(screen));
-  ExpectGreyOnBlack(screen.Outside());
-  ASSERT_NO_FATAL_FAILURE(BreakAtTheFirstQuestion(screen));
-  // Screen keeps no alternate screen: the drill's take-over erased the shell's lines, and the
-  // end erases the drill's screen; the last words stand once, at the top.
+// Every row of a scroll-back in the terminal's own colours.
+void ExpectNoColoursIn(const std::vector<std::string>& colours) {
+  EXPECT_TRUE(std::all_of(colours.begin(), colours.end(), [](const std::string& row) {
+    return row.find_first_not_of('d') == std::string::npos;
+  })) << ::testing::PrintToString(colours);
+}
+
+// How many rows show text.
+int RowsWith(const std::vector<std::string>& rows, const std::string& text) {
+  return static_cast<int>(std::count_if(rows.begin(), rows.end(), [&](const std::string& row) {
+    return row.find(text) != std::string::npos;
+  }));
+}
+
+// On the main screen, grey on black while the drill runs; after a Break (a stop and fg first,
+// where stop says) the last words alone at the top, then the prompt, in the terminal's own
+// colours. outside: the terminal the session is drawn on.
+template <class Session>
+void BreakToTheLastWordsAlone(Session& session, TmuxSession& outside, bool stop) {
+  ExpectGreyOnBlack(outside);
+  ASSERT_NO_FATAL_FAILURE(BreakAtTheFirstQuestion(session, stop));
   std::vector<std::string> expected = kLastWords;
   expected.push_back("$");
-  EXPECT_TRUE(screen.WaitFor(
+  EXPECT_TRUE(session.WaitFor(
       [&](const std::vector<std::string>& rows) { return StartsWithOnly(rows, expected); },
       "the last words, then the prompt"));
-  ExpectOwnColours(screen.Outside());
+  ExpectOwnColours(outside);
+}
+
+// tmux with a TERM whose description has no alternate screen: the drill draws on the main
+// screen. Its scroll-back keeps what a clear of the whole screen erases there: the shell's
+// lines the take-over erased, and nothing of the run, whose screen is erased in place, also
+// by a stop and at the take-over after it; the last words stand once.
+TEST_F(MultiplexerTest, TmuxWithoutAnAlternateScreenKeepsTheRunOutOfItsScrollBack) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "a stop and fg before the Break" : "a Break");
+    TmuxSession tmux(InteractiveShell{});
+    ASSERT_TRUE(tmux.WaitForRow(2, "$"));
+    tmux.TypeLine("echo shell text");
+    ASSERT_TRUE(tmux.WaitForRow(4, "$"));
+    ASSERT_NO_FATAL_FAILURE(StartTheDrill(tmux, "TERM=ansi lexdrill"));
+    ASSERT_NO_FATAL_FAILURE(BreakToTheLastWordsAlone(tmux, tmux, stop));
+    EXPECT_EQ(tmux.History(), (std::vector<std::string>{"$ set -b", "$ echo shell text",
+                                                        "shell text", "$ TERM=ansi lexdrill"}));
+    ExpectNoColoursIn(tmux.HistoryColours());
+  }
+}
+
+TEST_F(MultiplexerTest, GnuScreenWithItsDefaults) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "a stop and fg before the Break" : "a Break");
+    ScreenSession screen;
+    screen.TypeLine("echo shell text");
+    ASSERT_TRUE(screen.WaitFor(
+        [](const std::vector<std::string>& rows) {
+          return StartsWithOnly(rows, {"$ echo shell text", "shell text", "$"});
+        },
+        "the shell's lines"));
+    // What screen draws on the terminal outside shows the colours of its own cells. Screen
+    // keeps no alternate screen: the drill's take-over erased the shell's lines, and the end
+    // erases the drill's screen; the last words stand once, at the top.
+    ASSERT_NO_FATAL_FAILURE(StartTheDrill(screen));
+    ASSERT_NO_FATAL_FAILURE(BreakToTheLastWordsAlone(screen, screen.Outside(), stop));
+    // Its scroll-back keeps what a clear of the whole screen erases: the shell's lines, and
+    // nothing of the run, whose screen is erased in place.
+    const std::vector<std::string> all = screen.HistoryAndScreen();
+    EXPECT_EQ(RowsWith(all, "$ echo shell text"), 1) << NumberedRows("history and screen", all);
+    for (const std::string& words : kLastWords) {
+      if (words.empty()) continue;
+      EXPECT_EQ(RowsWith(all, words), 1) << words;
+    }
+    EXPECT_EQ(RowsWith(all, "Stopped"), 0) << NumberedRows("history and screen", all);
+    const std::vector<std::string> history = screen.ScrollBackColours();
+    EXPECT_FALSE(history.empty());
+    ExpectNoColoursIn(history);
+  }
 }
 
 }  // namespace

@@ -39,10 +39,12 @@ struct PtyOptions {
   std::vector<int> ignoredSignals;  // ignored when the program starts (as nohup leaves SIGHUP)
   std::vector<std::string> environment{"LANG=C.UTF-8", "TERM=xterm"};
   // The terminal the model plays (an xterm by default): back-colour erase, the alternate
-  // screen, and the requests it answers (the device attributes; the cursor style, cursorStyle
-  // being the user's own, or none when it is -1), each answer held back for answerDelay.
+  // screen, what its scroll-back keeps, and the requests it answers (the device attributes; the
+  // cursor style, cursorStyle being the user's own, or none when it is -1), each answer held back
+  // for answerDelay.
   bool backColourErase = true;
   testing::VtAlternateScreen alternateScreen = testing::VtAlternateScreen::Kept;
+  bool clearsIntoHistory = false;  // a clear of the whole screen goes into the scroll-back
   bool answersAttributes = true;
   int cursorStyle = -1;
   std::chrono::milliseconds answerDelay{0};

@@ -89,6 +89,12 @@ std::string Fixture(const std::string& name) {
   return bytes.str();
 }
 
+std::string RightAnswersTyped() {
+  std::string keys = Fixture("all_right.in");
+  std::erase(keys, '\n');
+  return keys;
+}
+
 namespace {
 
 // A program started by StartRun: what the test holds of it.

@@ -71,4 +71,7 @@ RunResult RunProgram(const RunOptions& options);
 // The contents of a file in the fixtures directory.
 std::string Fixture(const std::string& name);
 
+// The twenty right answers of all_right.in as keys typed at a terminal: each ended by Enter.
+std::string RightAnswersTyped();
+
 }  // namespace lexdrill::e2e

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -70,9 +71,47 @@ void ScreenSession::SendKeys(const std::vector<std::string>& keys) {
 }
 
 std::vector<std::string> ScreenSession::Screen() {
+  return Hardcopy("");
+}
+
+std::vector<std::string> ScreenSession::HistoryAndScreen() {
+  return Hardcopy("-h ");
+}
+
+std::vector<std::string> ScreenSession::ScrollBackColours() {
+  const std::vector<std::string> window = tmux_.Screen();
+  tmux_.SendKeys({"C-a", "["});
+  std::vector<std::string> copying;
+  const bool copyMode = tmux_.WaitFor(
+      [&](const std::vector<std::string>& rows) {
+        copying = rows;
+        return std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+          return row.find("Copy mode") != std::string::npos;
+        });
+      },
+      "screen's copy mode");
+  tmux_.SendKeys({"C-b"});  // a page back
+  const bool paged =
+      copyMode &&
+      tmux_.WaitFor([&](const std::vector<std::string>& rows) { return rows != copying; },
+                    "a page of the scroll-back");
+  std::vector<std::string> colours;
+  if (paged) colours = tmux_.CellColours();
+  // Its last row may show screen's message for a while ("Copy mode aborted").
+  tmux_.SendKeys({"Escape"});
+  tmux_.WaitFor(
+      [&](const std::vector<std::string>& rows) {
+        return rows.size() == window.size() && !rows.empty() &&
+               std::equal(rows.begin(), rows.end() - 1, window.begin());
+      },
+      "the window again");
+  return colours;
+}
+
+std::vector<std::string> ScreenSession::Hardcopy(const std::string& options) {
   const std::string copy = directory_ + "/hardcopy";
   std::remove(copy.c_str());
-  Screen("-X hardcopy " + ShellQuoted(copy));
+  Screen("-X hardcopy " + options + ShellQuoted(copy));
   std::vector<std::string> rows;
   std::ifstream file(copy, std::ios::binary);
   for (std::string line; std::getline(file, line);)
@@ -95,6 +134,14 @@ int ScreenSession::ProgramPid() {
     if (shell > 0 && marked("/proc/" + std::to_string(shell))) return pid;
   }
   return -1;
+}
+
+std::string ScreenSession::SignalProgram(int signal) {
+  const int pid = ProgramPid();
+  if (pid <= 0) return "no signal: no drill runs in the session (it has not started, or ended)";
+  // Its parent is the session's shell, as ProgramPid found it; SignalChild checks it again.
+  const int shell = pty::ParentOf(pid);
+  return pty::SignalChild(pid, signal, shell);
 }
 
 int ScreenSession::PendingInput() {

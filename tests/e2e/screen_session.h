@@ -28,6 +28,12 @@ class ScreenSession {
   void SendKeys(const std::vector<std::string>& keys);  // tmux key names
 
   std::vector<std::string> Screen();  // screen's window, every row, trailing blanks removed
+  // screen's scroll-back, oldest row first, then its window, as Screen() gives it.
+  std::vector<std::string> HistoryAndScreen();
+  // The colours of the scroll-back's last page, as copy mode shows it on the terminal outside
+  // (TmuxSession::CellColours); the window is shown again after it. Empty when copy mode did
+  // not show it.
+  std::vector<std::string> ScrollBackColours();
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
                const std::string& what, std::chrono::milliseconds timeout = pty::kConditionWait);
   std::string DescribeScreen();
@@ -35,6 +41,9 @@ class ScreenSession {
   // How many typed bytes wait unread in the input queue of the drill's terminal (screen's
   // window); -1 when no drill of this session runs.
   int PendingInput();
+  // Sends signal to the drill, the child of the session's shell, and to nothing else: empty
+  // when it went, else why not.
+  [[nodiscard]] std::string SignalProgram(int signal);
   // Waits until the drill waits for a key, with nothing typed waiting for it; false after the
   // timeout.
   bool WaitForTheDrillToRead();
@@ -43,6 +52,7 @@ class ScreenSession {
 
  private:
   std::string Screen(const std::string& arguments);
+  std::vector<std::string> Hardcopy(const std::string& options);
   int ProgramPid();        // the drill of this session, -1 when none runs
   std::string directory_;  // the socket directory, the configuration, the hardcopies
   TmuxSession tmux_;

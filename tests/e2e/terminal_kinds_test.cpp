@@ -1,7 +1,8 @@
 // The drill on the kinds of terminal there are, on a pseudo-terminal the test owns: with and
 // without back-colour erase, with an alternate screen kept, ignored or not there at all; one
-// that cannot place the cursor (TERM=dumb), one whose user wants no colours (NO_COLOR); and the
-// user's cursor style asked for at the take-over and put back at the end.
+// the terminal database does not know (drawn on as an xterm); one that cannot place the cursor
+// (TERM=dumb), one whose user wants no colours (NO_COLOR), one whose user turned autowrap off;
+// and the user's cursor style asked for at the take-over and put back at the end.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -112,6 +113,8 @@ TEST_F(TerminalKindsTest, EveryCellDuringTheRunAndAfterEveryEnd) {
   using testing::VtAlternateScreen;
   const std::vector<TerminalKind> kinds = {
       {"xterm", {"LANG=C.UTF-8", "TERM=xterm"}, true, VtAlternateScreen::Kept},
+      // No description for it: drawn as on an xterm, its alternate screen included.
+      {"an unknown TERM", {"LANG=C.UTF-8", "TERM=lexdrill-unknown"}, true, VtAlternateScreen::Kept},
       {"TERM=screen, as in tmux", {"LANG=C.UTF-8", "TERM=screen"}, false, VtAlternateScreen::Kept},
       {"GNU screen, altscreen off",
        {"LANG=C.UTF-8", "TERM=screen", "STY=1.lexdrill"},
@@ -270,9 +273,8 @@ TEST_F(NoColourTest, TheTerminalsOwnColours) {
     EXPECT_EQ(HandBackFaults(pty.Vt()), "");
     // The take-over as always, but in the terminal's own colours; no SGR but ESC[0m.
     const std::string& written = pty.Written();
-    const std::string takeOver =
-        set ? "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1bP$q q\x1b\\\x1b[c" + kTitle
-            : "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[?7h\x1bP$q q\x1b\\\x1b[c" + kTitle;
+    const std::string takeOver = set ? "\x1b[0m\x1b[H\x1b[2J\x1bP$q q\x1b\\\x1b[c" + kTitle
+                                     : "\x1b[0;37;40m\x1b[H\x1b[2J\x1bP$q q\x1b\\\x1b[c" + kTitle;
     EXPECT_NE(written.find(takeOver), std::string::npos) << ::testing::PrintToString(written);
     std::size_t sgrs = 0;
     for (std::size_t at = written.find("\x1b["); at != std::string::npos;
@@ -285,6 +287,37 @@ TEST_F(NoColourTest, TheTerminalsOwnColours) {
       }
     }
     EXPECT_GT(sgrs, 2u);
+  }
+}
+
+// The user's autowrap off (tput rmam): the drill sends nothing that changes it, so it is off
+// after every end as before the run, and every frame shows the grid without it, a line typed
+// across a row's end too.
+TEST_F(TerminalKindsTest, TheUsersAutowrapOffStaysOff) {
+  const std::string longAnswer(100, 'a');
+  for (const bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "ended by a signal" : "Break");
+    PtyOptions options;
+    options.shownBefore = "\x1b[?7l$ lexdrill\r\n";
+    PtySession pty(options);
+    ASSERT_TRUE(Waiting(pty));
+    pty.Type(longAnswer);
+    // The typed line crosses from row 3 into row 4: the first 67 characters after the question.
+    ASSERT_TRUE(pty.WaitForRow(3, "DIEZ Y OCHO? " + longAnswer.substr(0, 67)));
+    ASSERT_TRUE(pty.WaitForRow(4, longAnswer.substr(67)));
+    EXPECT_FALSE(pty.Vt().autowrap);
+    PtyEnd end;
+    if (bySignal) {
+      ASSERT_EQ(pty.Signal(SIGTERM), "");
+      end = pty.WaitForEnd();
+    } else {
+      pty.Type("\x03");
+      end = AnswerThePrompt(pty);
+    }
+    ASSERT_TRUE(end.ended);
+    EXPECT_FALSE(pty.Vt().autowrap);
+    EXPECT_EQ(pty.Written().find("\x1b[?7"), std::string::npos);
+    EXPECT_EQ(HandBackFaults(pty.Vt()), "");
   }
 }
 
@@ -314,11 +347,26 @@ TEST_F(LineTerminalTest, PlainLinesAndTheTerminalsOwnLineMode) {
     const PtyEnd end = pty.WaitForEnd();
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.exitCode, 0);
+    // The line "*Break*" is on is ended: the shell's prompt stands on a line of its own.
     EXPECT_EQ(pty.Written(), title +
                                  "DIEZ Y OCHO? eighteen\r\n\r\r\nJUEVES? friday\r\nTRY AGAIN? "
-                                 "desk, table\r\n\r\r\nRedo from start\r\r\n? eigh^C*Break*");
+                                 "desk, table\r\n\r\r\nRedo from start\r\r\n? eigh^C*Break*\r\r\n");
     EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
   }
+}
+
+// A report ends its own line: nothing is added after it.
+TEST_F(LineTerminalTest, AReportEndsItsOwnLine) {
+  PtyOptions options;
+  options.binary = BinaryPath("lexdrill-zero-pairs");
+  options.environment = {"LANG=C.UTF-8", "TERM=dumb"};
+  PtySession pty(options);
+  const PtyEnd end = pty.WaitForEnd();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.exitCode, 255);
+  EXPECT_EQ(pty.Written(),
+            "NO PAIRS TODAY\r\r\n\r\r\n\r\r\n"
+            "Overflow in module LEXDRILL at address 1000:00DF\r\r\n");
 }
 
 // Keys typed before the terminal's answers come are used in order; the answers are no keys.

@@ -208,11 +208,14 @@ std::vector<std::string> TmuxSession::ScreenWithAttributes() {
   return rows;
 }
 
-std::vector<std::string> TmuxSession::CellColours() {
+namespace {
+
+// The colours of every cell written, a letter each, of what capture-pane -e -N gave.
+std::vector<std::string> ColoursOf(const std::string& captured) {
   // capture-pane -e gives an attribute where it changes, also from one row to the next; -N
   // keeps the blanks written at a row's end.
   std::vector<std::string> rows;
-  std::istringstream lines(Tmux("capture-pane -p -e -N"));
+  std::istringstream lines(captured);
   int foreground = -1;
   int background = -1;
   for (std::string line; std::getline(lines, line);) {
@@ -251,6 +254,30 @@ std::vector<std::string> TmuxSession::CellColours() {
     rows.push_back(row);
   }
   return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> TmuxSession::CellColours() {
+  return ColoursOf(Tmux("capture-pane -p -e -N"));
+}
+
+std::string TmuxSession::CaptureHistory(const std::string& options) {
+  const std::string size = Trim(Tmux("display-message -p '#{history_size}'"));
+  if (size.empty() || size == "0") return {};
+  return Tmux("capture-pane -p " + options + " -S -" + size + " -E -1");
+}
+
+std::vector<std::string> TmuxSession::History() {
+  std::vector<std::string> rows;
+  std::istringstream lines(CaptureHistory(""));
+  for (std::string line; std::getline(lines, line);)
+    rows.push_back(Trim(line));
+  return rows;
+}
+
+std::vector<std::string> TmuxSession::HistoryColours() {
+  return ColoursOf(CaptureHistory("-e -N"));
 }
 
 std::pair<int, int> TmuxSession::ScrollRegion() {

@@ -53,6 +53,10 @@ class TmuxSession {
   // colours, 'g' light grey on black (SGR 37 and 40), 'o' any other. A row ends where tmux
   // keeps nothing written: cells only ever erased are left out.
   std::vector<std::string> CellColours();
+  // The pane's scroll-back, oldest row first: its rows, trailing blanks removed, and their
+  // colours as CellColours gives them.
+  std::vector<std::string> History();
+  std::vector<std::string> HistoryColours();
   // The scroll region, 0-based rows top and bottom.
   std::pair<int, int> ScrollRegion();
   CursorState Cursor();
@@ -98,6 +102,7 @@ class TmuxSession {
 
  private:
   std::string Tmux(const std::string& arguments);
+  std::string CaptureHistory(const std::string& options);  // capture-pane of the scroll-back
   int PaneShellPid();  // the pane's own process, as this session's tmux server says; -1: none
   std::string directory_;
   std::string socket_;

@@ -1,6 +1,6 @@
 // The take-over and the hand-back: the terminal blanked once and painted where the grid is,
-// again after the record was forgotten, its tab stops left alone, and the terminal given back
-// with its cursor, pen and scroll region as a shell expects them.
+// again after the record was forgotten, its tab stops and its autowrap left alone, and the
+// terminal given back with its cursor, pen and scroll region as a shell expects them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,7 +40,7 @@ TEST(FrameHandover, TakeOverBlanksTheTerminalOnceAndPaintsTheGridArea) {
     FillWithEarlierOutput(vt);
     Feed(vt, out);
     EXPECT_TRUE(vt.unknown.empty());
-    EXPECT_TRUE(vt.autowrap);
+    EXPECT_FALSE(vt.autowrap) << "the earlier output's autowrap off was changed";
     // The terminal's own tab stops stay as the earlier output left them (every fifth column
     // from the sixth): the run sets its own only when it first shows the key line.
     for (int column = 1; column <= size.columns; ++column) {
@@ -74,11 +74,14 @@ TEST(FrameHandover, InvalidatedShownRedrawsEverything) {
     rig.Frame();
     InvalidateShown(rig.shown, c.after);
     rig.vt = MakeVtModel(c.after.rows, c.after.columns);
+    rig.vt.clearsIntoHistory = true;
     FillWithEarlierOutput(rig.vt);
     const std::string frame = rig.Frame();
-    const std::string start = TakeOverStart(c.after);
+    const std::string start = TakeOverStart(c.after, false);
     EXPECT_EQ(frame.substr(0, start.size()), start);
-    EXPECT_EQ(Occurrences(frame, kEraseScreen), 1u);
+    EXPECT_EQ(Occurrences(frame, vt::kEraseScreenInPlace), 1u);
+    EXPECT_EQ(Occurrences(frame, kEraseScreen), 0u);
+    EXPECT_TRUE(rig.vt.history.empty()) << "what the run showed went into the scroll-back";
     ExpectShowsGrid(rig);
   }
 }
@@ -145,8 +148,8 @@ TEST(FrameHandover, TheScoreAndTheEndShowTheCursorOnce) {
       EditRig edit(tty, "");
       answerAndScore(edit);
       const std::string bytes = handBack(edit);
-      // ESC[0m ESC[H ESC[2J, the words and their line end, ESC[0 q.
-      EXPECT_LE(bytes.size(), tty.known ? 37u : 38u) << ::testing::PrintToString(bytes);
+      // ESC[0m, the erase in place, the words and their line end, ESC[0 q.
+      EXPECT_LE(bytes.size(), tty.known ? 43u : 44u) << ::testing::PrintToString(bytes);
       EXPECT_EQ(Occurrences(bytes, "\x1b[?25"), 0u);
     }
     // A frame drawn first with the cursor hidden, as a fatal error's report goes out before
@@ -201,7 +204,9 @@ Rig ShellRig(bool sharedSaveSlot) {
 // hand-back kept ready after a frame that was cut short. Every cell is in the terminal's own
 // colours again; where the terminal keeps an alternate screen the shell's lines come back,
 // and the last screen's words follow them, else the words stand alone; the shell's prompt goes
-// on the row after the words, with the user's cursor style.
+// on the row after the words, with the user's cursor style. The scroll-back, where a clear
+// of the whole screen goes into it (tmux, GNU screen), holds the shell's lines the take-over
+// erased on the main screen, and nothing of the run's.
 TEST(FrameHandover, TheTerminalComesBackInItsOwnColoursWithTheLastWords) {
   struct Case {
     const char* name;
@@ -214,6 +219,8 @@ TEST(FrameHandover, TheTerminalComesBackInItsOwnColoursWithTheLastWords) {
       {"xterm", true, VtAlternateScreen::Kept, true, true},
       {"tmux", true, VtAlternateScreen::Kept, false, true},
       {"GNU screen, altscreen off", true, VtAlternateScreen::Ignored, false, true},
+      {"tmux with TERM=ansi: no alternate screen described", false, VtAlternateScreen::Kept, false,
+       true},
       {"the Linux console", false, VtAlternateScreen::Absent, true, true},
       {"NO_COLOR", true, VtAlternateScreen::Kept, true, false},
   };
@@ -227,6 +234,7 @@ TEST(FrameHandover, TheTerminalComesBackInItsOwnColoursWithTheLastWords) {
       VtModel vt = MakeVtModel(kStandardRows, kWideColumns);
       vt.alternateScreen = c.model;
       vt.backColourErase = c.eraseInPen;
+      vt.clearsIntoHistory = true;
       for (const std::string& line : kShellLines)
         Feed(vt, line + "\r\n");
       TextScreen screen;
@@ -238,6 +246,8 @@ TEST(FrameHandover, TheTerminalComesBackInItsOwnColoursWithTheLastWords) {
         shown.terminal.enterAlternateScreen = "\x1b[?1049h\x1b[22;0;0t";
         shown.terminal.leaveAlternateScreen = "\x1b[?1049l\x1b[23;0;0t";
       }
+      const bool alternateKept = c.alternateScreen && c.model == VtAlternateScreen::Kept;
+      shown.terminal.drawsOnMainScreen = !alternateKept;
       shown.userCursorStyle = 2;
       std::string out;
       TakeOverTerminal(screen, shown, kStandardScreen, true, out);
@@ -261,8 +271,19 @@ TEST(FrameHandover, TheTerminalComesBackInItsOwnColoursWithTheLastWords) {
       Feed(vt, out);
       EXPECT_TRUE(vt.unknown.empty()) << ::testing::PrintToString(vt.unknown);
       std::vector<std::string> expected;
-      if (c.model == VtAlternateScreen::Kept) expected = kShellLines;
+      if (alternateKept) expected = kShellLines;
       expected.insert(expected.end(), words.begin(), words.end());
+      std::vector<std::string> history;
+      int painted = 0;
+      for (const std::vector<VtCell>& row : vt.history) {
+        std::string text = VtCellsText(row);
+        history.push_back(text.erase(text.find_last_not_of(' ') + 1));
+        painted += std::any_of(row.begin(), row.end(), [](const VtCell& cell) {
+          return cell.foreground != kVtDefaultColour || cell.background != kVtDefaultColour;
+        });
+      }
+      EXPECT_EQ(history, alternateKept ? std::vector<std::string>{} : kShellLines);
+      EXPECT_EQ(painted, 0) << "rows of the scroll-back in colours";
       for (int row = 1; row <= vt.rows; ++row) {
         const std::size_t at = static_cast<std::size_t>(row - 1);
         EXPECT_EQ(RowWords(vt, row), at < expected.size() ? expected[at] : "") << "row " << row;

@@ -93,48 +93,33 @@ TEST(FrameMotion, TheShortestMoveFromAPlaceToAnother) {
 }
 
 // A move forward along a row may be the cells on the way written again, where they show in
-// the pen's colours; from a row's last column, a glyph to go at the next row's start may
-// wrap there by itself.
+// the pen's colours. To the next row's start it is a move, from the last column too: no glyph
+// goes there by itself, so that the terminal's autowrap may be on or off.
 TEST(FrameMotion, CellsWrittenAgainWhereThatIsShorterThanTheMove) {
   struct Case {
     const char* name;
     TerminalState from;
     int row;
     int column;
-    bool forGlyph;
     std::uint8_t attributeAt3;  // the attribute of row 3, column 3
-    platform::ScreenSize terminal;
     std::string bytes;
-    bool wraps;
   };
   constexpr std::uint8_t kGrey = kPrintAttribute;
   constexpr std::uint8_t kYellowOnBlue = 0x1E;
   const std::vector<Case> cases = {
-      {"three cells on", At(3, 2), 3, 5, false, kGrey, kStandardScreen, "bcd", false},
-      {"one cell on", At(3, 2), 3, 3, false, kGrey, kStandardScreen, "b", false},
-      {"over a cell in other colours: moved", At(3, 2), 3, 5, false, kYellowOnBlue, kStandardScreen,
-       "\x1b[3C", false},
-      {"from the last column, for a glyph at the next row's start", At(3, 80), 4, 1, true, kGrey,
-       kStandardScreen, " ", true},
-      {"from the last column, not for a glyph", At(3, 80), 4, 1, false, kGrey, kStandardScreen,
-       "\r\n", false},
-      {"waiting to wrap, for a glyph at the next row's start", At(3, kWaiting), 4, 1, true, kGrey,
-       kStandardScreen, "", true},
-      {"waiting to wrap, not for a glyph", At(3, kWaiting), 4, 1, false, kGrey, kStandardScreen,
-       "\r\n", false},
-      // Beside a grid narrower than the terminal a glyph does not wrap at the grid's edge.
-      {"from the grid's last column on a wider terminal", At(3, 80), 4, 1, true, kGrey,
-       kLargerTerminal, "\r\n", false},
+      {"three cells on", At(3, 2), 3, 5, kGrey, "bcd"},
+      {"one cell on", At(3, 2), 3, 3, kGrey, "b"},
+      {"over a cell in other colours: moved", At(3, 2), 3, 5, kYellowOnBlue, "\x1b[3C"},
+      {"from the last column to the next row's start", At(3, 80), 4, 1, kGrey, "\r\n"},
+      {"waiting to wrap, to the next row's start", At(3, kWaiting), 4, 1, kGrey, "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MotionRig rig(c.terminal, false, "abcdef");
+    MotionRig rig(kStandardScreen, false, "abcdef");
     CellAt(rig.screen, 3, 3).attribute = c.attributeAt3;
     std::string out;
     const FrameWriter w{rig.View(), {}, out, {}, {}, 0, {}, frame::kUnreachable};
-    bool wraps = !c.wraps;
-    EXPECT_EQ(frame::BytesToReach(w, c.from, c.row, c.column, c.forGlyph, &wraps), c.bytes);
-    EXPECT_EQ(wraps, c.wraps);
+    EXPECT_EQ(frame::BytesToReach(w, c.from, c.row, c.column), c.bytes);
   }
 }
 

@@ -187,15 +187,29 @@ TerminalTraits NoColours() {
   return terminal;
 }
 
+// No alternate screen (or GNU screen's, ignored): the frames are drawn on the main screen,
+// whose scroll-back, as tmux and GNU screen keep it, takes what a clear of the whole screen
+// erases.
+TerminalTraits MainScreen(bool colours = true) {
+  TerminalTraits terminal;
+  terminal.colours = colours;
+  terminal.drawsOnMainScreen = true;
+  return terminal;
+}
+
 void PrintTo(const TerminalCase& c, std::ostream* os) {
   *os << c.name;
 }
 
 class FrameSession : public ::testing::TestWithParam<TerminalCase> {};
 
+// On the main screen no frame gives the scroll-back anything of the run's: the window
+// scrolls inside a region, and the screen is erased in place.
 TEST_P(FrameSession, TerminalShowsTheGridAfterEveryFrame) {
   const Tty tty = GetParam().tty;
   Rig rig(GetParam().size, GetParam().utf8, tty, GetParam().terminal, GetParam().backColourErase);
+  rig.vt.clearsIntoHistory = true;
+  const std::size_t history = rig.vt.history.size();
   for (const Step& step : Session()) {
     SCOPED_TRACE(step.name);
     step.change(rig.screen);
@@ -208,6 +222,9 @@ TEST_P(FrameSession, TerminalShowsTheGridAfterEveryFrame) {
       EXPECT_EQ(frame.find("\r\n"), std::string::npos) << "the tty adds the CR itself";
     }
     EXPECT_EQ(rig.Frame(), "") << "a frame with nothing changed";
+    if (GetParam().terminal.drawsOnMainScreen) {
+      EXPECT_EQ(rig.vt.history.size(), history) << "the scroll-back took the run's rows";
+    }
   }
 }
 
@@ -292,7 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {true, true, true},
                      OwnColourErase()},
         TerminalCase{"NoColours", kStandardScreen, true, {}, NoColours()},
-        TerminalCase{"NoColoursOwnColourErase", kStandardScreen, true, {}, NoColours(), false}),
+        TerminalCase{"NoColoursOwnColourErase", kStandardScreen, true, {}, NoColours(), false},
+        TerminalCase{"MainScreen", kStandardScreen, true, {}, MainScreen()},
+        TerminalCase{"MainScreenNoColours", kStandardScreen, true, {}, MainScreen(false)}),
     [](const ::testing::TestParamInfo<TerminalCase>& test) { return test.param.name; });
 
 TEST(FramePlans, ClearAndAShortQuestionCostFewBytesBeyondTheText) {

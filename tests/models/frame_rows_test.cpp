@@ -63,23 +63,25 @@ TEST(FrameRows, SmallEditsCostFewBytes) {
        "\b\b\bXeY"},
       {"blanks that become NULs", [](TextScreen& s) { CellAt(s, 1, 9).character = 0x00; }, ""},
       {"the cursor to the next row", [](TextScreen& s) { MoveCursorTo(s, 2, 1); }, "\r\n"},
-      // From column 79 the blank in column 80 written again takes the next glyph to row 2 by
-      // itself; DECRC brings the cursor back to where it stood at the start.
+      // From a row's end to the next row's start is a move (CR LF), not a glyph that goes there
+      // by itself, so that autowrap may be off; DECRC brings the cursor back to where it stood
+      // at the start.
       {"a glyph at a row's end and one at the next row's start",
        [](TextScreen& s) {
          CellAt(s, 1, 79).character = 'x';
          CellAt(s, 2, 1).character = 'y';
        },
-       std::string(vt::kSaveCursor) + "\x1b[72Cx y" + std::string(vt::kRestoreCursor)},
-      // The cursor goes to where the wrapped glyph went: it never stood there before it.
-      {"the cursor where a wrapped glyph went",
+       std::string(vt::kSaveCursor) + "\x1b[72Cx\r\ny" + std::string(vt::kRestoreCursor)},
+      // The cursor's place is where the move to the next row's start went: DECSC there.
+      {"the cursor at the next row's start, after a glyph at a row's end",
        [](TextScreen& s) {
          CellAt(s, 11, 79).character = 'x';
          CellAt(s, 12, 1).character = 'y';
          CellAt(s, 20, 50).character = 'z';
          MoveCursorTo(s, 12, 1);
        },
-       "\x1b[11;79Hx y\x1b[20;50Hz\x1b[12H"},
+       "\x1b[11;79Hx\r\n" + std::string(vt::kSaveCursor) + "y\x1b[20;50Hz" +
+           std::string(vt::kRestoreCursor)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,7 +172,8 @@ TEST(FrameRows, KeysCostFewBytesWithTheEditorsRedraws) {
       {"Ctrl+T: the key line off", {Typed(0x14)}, {Typed(0x14)}, 12, 12},
       {"inserted at 100 of a 200-character line", at100Insert, {Typed('X')}, 15, 14},
       {"Backspace at 100 of a 200-character line", at100, {Typed(0x08)}, 20, 19},
-      {"200 characters arriving together", {}, LineKeys(200), 200, 200},
+      // Two row ends on the way: CR LF each, LF alone where the tty adds the CR.
+      {"200 characters arriving together", {}, LineKeys(200), 204, 202},
       {"typed at the end of the line", LineKeys(30), {Typed('q')}, 1, 1},
   };
   for (const Tty tty : {Tty{}, kReturns, kReturnsKnown, Tty{false, false, true}}) {

@@ -29,8 +29,8 @@ TerminalDescription Vt100() {
 }
 
 // The traits as words, in this order: lines (lines only), erase (erasing in the pen's colours),
-// colours, alternate (an alternate screen), console (the Linux console's cursor sequence), asks
-// (the user's cursor style is asked for).
+// colours, alternate (an alternate screen), main (drawn on the main screen), console (the Linux
+// console's cursor sequence), asks (the user's cursor style is asked for).
 std::string Words(const TerminalTraits& traits) {
   std::string words;
   const auto add = [&](bool on, const char* word) {
@@ -42,6 +42,7 @@ std::string Words(const TerminalTraits& traits) {
   add(traits.eraseInPen, "erase");
   add(traits.colours, "colours");
   add(!traits.enterAlternateScreen.empty() && !traits.leaveAlternateScreen.empty(), "alternate");
+  add(traits.drawsOnMainScreen, "main");
   add(traits.dialect == vt::CursorDialect::LinuxConsole, "console");
   add(traits.asksCursorStyle, "asks");
   return words;
@@ -58,15 +59,15 @@ TEST(TerminalTraitsTest, FromTheDescriptionAndTheEnvironment) {
   const std::vector<Case> cases = {
       {"xterm", {"xterm"}, Xterm(), "erase colours alternate asks"},
       {"screen, as tmux sets it", {"screen"}, Screen(), "colours alternate asks"},
-      {"GNU screen: STY", {"xterm", true}, Xterm(), "colours alternate"},
-      {"linux", {"linux"}, LinuxConsole(), "erase colours console"},
+      {"GNU screen: STY", {"xterm", true}, Xterm(), "colours alternate main"},
+      {"linux", {"linux"}, LinuxConsole(), "erase colours main console"},
       {"NO_COLOR: erasing in the own colours",
        {"screen", false, true},
        Screen(),
        "erase alternate asks"},
-      {"no colours described", {"vt100"}, Vt100(), "erase asks"},
-      {"no description: as an xterm", {"unknown"}, std::nullopt, "erase colours asks"},
-      {"no description, GNU screen", {"unknown", true}, std::nullopt, "colours"},
+      {"no colours described", {"vt100"}, Vt100(), "erase main asks"},
+      {"no description: as an xterm", {"unknown"}, std::nullopt, "erase colours alternate asks"},
+      {"no description, GNU screen", {"unknown", true}, std::nullopt, "colours alternate main"},
       {"dumb", {"dumb"}, Dumb(), "lines"},
       {"dumb without a description", {"dumb"}, std::nullopt, "lines"},
       {"a type without cup", {"glass-tty"}, Dumb(), "lines"},

@@ -38,11 +38,14 @@ inline constexpr std::string_view kGreyOnBlack = "\x1b[0;37;40m";
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";
 
 // How a take-over for the 80x25 grid starts: a terminal the grid covers is erased in the grid's
-// colours; a larger one in its own, so that what lies beside the grid keeps them.
-inline std::string TakeOverStart(platform::ScreenSize size) {
+// colours; a larger one in its own, so that what lies beside the grid keeps them. The first
+// erases what the shell showed with ED 2; one after the record was forgotten erases what the
+// run showed, in place, so that none of it goes into the scroll-back.
+inline std::string TakeOverStart(platform::ScreenSize size, bool first = true) {
+  const std::string erase = first ? "\x1b[H\x1b[2J" : std::string(vt::kEraseScreenInPlace);
   if (size.rows <= kStandardRows && size.columns <= kWideColumns)
-    return std::string(kGreyOnBlack) + "\x1b[H\x1b[2J";
-  return "\x1b[0m\x1b[H\x1b[2J";
+    return std::string(kGreyOnBlack) + erase;
+  return "\x1b[0m" + erase;
 }
 
 inline std::size_t Occurrences(std::string_view text, std::string_view what) {

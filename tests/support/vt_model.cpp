@@ -52,7 +52,37 @@ void ShiftCells(VtModel& vt, int count, bool insert) {
   vt.pendingWrap = false;
 }
 
+bool DefaultBlank(const VtCell& cell) {
+  return cell == VtCell{};
+}
+
+// Row `row` of the main screen, as it goes into the scroll-back.
+void KeepInHistory(VtModel& vt, int row) {
+  const auto first = vt.cells.begin() + (row - 1) * vt.columns;
+  vt.history.emplace_back(first, first + vt.columns);
+}
+
+// ED 2 or ED 0 from the first cell where the terminal keeps what it erases: the screen's rows
+// down to the last that is not blank go into the scroll-back first.
+void ClearIntoHistory(VtModel& vt) {
+  if (!vt.clearsIntoHistory || vt.onAlternateScreen) return;
+  int last = 0;
+  for (int row = 1; row <= vt.rows; ++row) {
+    for (int column = 1; column <= vt.columns; ++column) {
+      if (!DefaultBlank(At(vt, row, column))) {
+        last = row;
+        break;
+      }
+    }
+  }
+  for (int row = 1; row <= last; ++row)
+    KeepInHistory(vt, row);
+}
+
 void ScrollRegionUp(VtModel& vt) {
+  if (vt.scrollTop == 1 && vt.scrollBottom == vt.rows && !vt.onAlternateScreen) {
+    KeepInHistory(vt, 1);
+  }
   for (int row = vt.scrollTop; row < vt.scrollBottom; ++row) {
     for (int c = 1; c <= vt.columns; ++c) {
       At(vt, row, c) = At(vt, row + 1, c);
@@ -317,6 +347,9 @@ bool ControlSequence(VtModel& vt, std::string_view body) {
     case 'J': {
       const int mode = std::max(values[0], 0);
       if (mode > 2) return false;
+      if (mode == 2 || (mode == 0 && vt.cursorRow == 1 && vt.cursorColumn == 1)) {
+        ClearIntoHistory(vt);
+      }
       for (int row = 1; row <= vt.rows; ++row) {
         if ((mode == 0 && row > vt.cursorRow) || (mode == 1 && row < vt.cursorRow) || mode == 2) {
           EraseCells(vt, row, 1, vt.columns);
@@ -526,9 +559,14 @@ const VtCell& VtCellAt(const VtModel& vt, int row, int column) {
 }
 
 std::string VtRowText(const VtModel& vt, int row) {
+  return VtCellsText(std::span(vt.cells).subspan(static_cast<std::size_t>((row - 1) * vt.columns),
+                                                 static_cast<std::size_t>(vt.columns)));
+}
+
+std::string VtCellsText(std::span<const VtCell> cells) {
   std::string text;
-  for (int c = 1; c <= vt.columns; ++c) {
-    const char32_t g = VtCellAt(vt, row, c).glyph;
+  for (const VtCell& cell : cells) {
+    const char32_t g = cell.glyph;
     if (g < 0x80) {
       text.push_back(static_cast<char>(g));
     } else if (g < 0x800) {
@@ -541,6 +579,15 @@ std::string VtRowText(const VtModel& vt, int row) {
     }
   }
   return text;
+}
+
+int RowsShowing(const VtModel& vt, std::string_view text) {
+  int rows = 0;
+  for (int row = 1; row <= vt.rows; ++row)
+    rows += VtRowText(vt, row).find(text) != std::string::npos;
+  for (const std::vector<VtCell>& row : vt.history)
+    rows += VtCellsText(row).find(text) != std::string::npos;
+  return rows;
 }
 
 }  // namespace lexdrill::testing

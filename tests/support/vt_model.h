@@ -7,14 +7,17 @@
 //
 // How far it is like a given terminal is set in the record: whether an erase fills with the
 // pen's colours (back-colour erase) or the terminal's own, whether the alternate screen
-// (DECSET 1049) is kept, ignored or not known at all, and whether the terminal answers the
-// requests for its cursor style (DECRQSS) and its device attributes (DA1); the answers wait in
-// `answers` for whoever plays the terminal to send them back.
+// (DECSET 1049) is kept, ignored or not known at all, whether erasing the whole screen moves it
+// into the scroll-back first, and whether the terminal answers the requests for its cursor
+// style (DECRQSS) and its device attributes (DA1); the answers wait in `answers` for whoever
+// plays the terminal to send them back. The main screen keeps a scroll-back: the rows that
+// scroll off its top.
 //
 // Pure. Whatever it does not interpret is listed in `unknown`, so that tests can insist that
 // nothing else was sent.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +48,14 @@ struct VtModel {
   VtAlternateScreen alternateScreen = VtAlternateScreen::Kept;
   bool onAlternateScreen = false;
   std::vector<VtCell> mainCells;  // the main screen while the alternate one is shown
-  int titlesSaved = 0;            // XTWINOPS 22 less 23: the window titles pushed and not popped
+  // The main screen's scroll-back, oldest row first: every row a scroll of the whole screen
+  // moves off its top. With clearsIntoHistory, as tmux (its scroll-on-clear) and GNU screen
+  // have it, ED 2 and ED 0 from the first cell move the screen's rows into it first, down to
+  // the last that is not blank in the terminal's own colours; erasing from anywhere else, or
+  // row by row, does not.
+  std::vector<std::vector<VtCell>> history;
+  bool clearsIntoHistory = false;
+  int titlesSaved = 0;  // XTWINOPS 22 less 23: the window titles pushed and not popped
   // The requests answered: DA1 (as ESC [ ? 62 ; 22 c), and DECRQSS for the cursor style (with
   // the style the terminal has, cursorStyle); the answers wait here, in order.
   bool answersAttributes = true;
@@ -105,5 +115,9 @@ void Resize(VtModel& vt, int rows, int columns);
 const VtCell& VtCellAt(const VtModel& vt, int row, int column);  // 1-based
 // The glyphs of a row as UTF-8, for failure messages.
 std::string VtRowText(const VtModel& vt, int row);
+// The glyphs of a row of cells (a row of the scroll-back) as UTF-8.
+std::string VtCellsText(std::span<const VtCell> cells);
+// How many rows of the screen and of the scroll-back show text.
+int RowsShowing(const VtModel& vt, std::string_view text);
 
 }  // namespace lexdrill::testing

@@ -51,9 +51,10 @@ TEST(VtModelTest, InsertAndDeleteCharactersShiftTheRestOfTheLine) {
   }
 }
 
-// After a glyph in the last column the cursor waits to wrap; what the frames rely on is how
-// xterm ends the wait: the next glyph goes to the start of the next row (scrolling at the
-// region's bottom), CR, BS, moves and erasing end it; HT, SGR and DECSC do not.
+// After a glyph in the last column the cursor waits to wrap, as in xterm: the next glyph goes
+// to the start of the next row (scrolling at the region's bottom), or, without autowrap,
+// overwrites the last column; CR, BS, moves and erasing end the wait; HT, SGR and DECSC do
+// not. The frames move the cursor on from there, and never write the next glyph right away.
 TEST(VtModelTest, PendingWrapEndsAsInXterm) {
   struct Case {
     const char* name;
@@ -224,6 +225,40 @@ TEST(VtModelTest, TheAlternateScreenKeptIgnoredOrAbsent) {
     EXPECT_EQ(vt.cursorColumn, c.cursorColumnAfter);
     EXPECT_EQ(vt.titlesSaved, 0);
     EXPECT_EQ(vt.unknown.size(), c.unknown);
+  }
+}
+
+// The main screen's scroll-back: the rows a scroll of the whole screen moves off its top, and,
+// where erasing the whole screen keeps it (tmux, GNU screen), the rows ED 2 or ED 0 from the
+// first cell erase, down to the last that is not blank; nothing of the alternate screen.
+TEST(VtModelTest, TheScrollBackKeepsWhatScrollsOffAndWhatAClearErases) {
+  struct Case {
+    const char* name;
+    bool clearsIntoHistory;
+    std::string bytes;  // after "one", "two" on the first two of three rows, the cursor below
+    std::vector<std::string> history;
+  };
+  const std::vector<Case> cases = {
+      {"a scroll of the whole screen", false, "\nx", {"one "}},
+      {"a scroll inside a region", false, "\x1b[1;2r\x1b[2H\nx", {}},
+      {"ED 2, kept", true, "\x1b[2J", {"one ", "two "}},
+      {"ED 2, not kept", false, "\x1b[2J", {}},
+      {"ED 0 from the first cell", true, "\x1b[H\x1b[J", {"one ", "two "}},
+      {"ED 0 from the second row, then EL on the first", true, "\x1b[2H\x1b[J\x1b[H\x1b[K", {}},
+      {"ED 2 on the alternate screen", true, "\x1b[?1049hpainted\x1b[2J\x1b[?1049l", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VtModel vt = MakeVtModel(3, 4);
+    vt.lineFeedReturns = true;
+    vt.clearsIntoHistory = c.clearsIntoHistory;
+    Feed(vt, "one\ntwo\n");
+    Feed(vt, c.bytes);
+    EXPECT_TRUE(vt.unknown.empty());
+    std::vector<std::string> history;
+    for (const std::vector<VtCell>& row : vt.history)
+      history.push_back(VtCellsText(row));
+    EXPECT_EQ(history, c.history);
   }
 }
 
