@@ -23,9 +23,11 @@ constexpr int kRaw = 2;
 constexpr int kNoEcho = 4;
 
 // What each change clears. Raw mode: no echo, no line buffering, CR not turned into LF, no
-// flow control keys; it also reads each byte as it comes (VMIN 1, VTIME 0). Settings read back
-// are compared in these fields alone: a terminal need not give back every other bit as it was
-// set (a pseudo-terminal keeps its own character size, say).
+// flow control keys; a read returns what is there and never waits (VMIN 0, VTIME 0): the wait
+// is the poll before it (platform/wait_wake.h), and a read after it cannot hang when a signal
+// handler took the bytes the poll saw. Settings read back are compared in these fields alone:
+// a terminal need not give back every other bit as it was set (a pseudo-terminal keeps its own
+// character size, say).
 constexpr tcflag_t kBreakOffLocal = ISIG;
 constexpr tcflag_t kRawInput =
     ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK | PARMRK | BRKINT;
@@ -124,7 +126,7 @@ termios RunSettingsOf(const ChangedTerminal& terminal) {
   if (changes & kRaw) {
     settings.c_iflag &= ~kRawInput;
     settings.c_lflag &= ~kRawLocal;
-    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 0;
   }
   if (changes & kNoEcho) settings.c_lflag &= ~kNoEchoLocal;

@@ -132,6 +132,7 @@ TEST_F(KeyboardTest, KeysEndWhenTheTerminalIsGone) {
       terminal_.master = -1;
     } else {
       lexdrill::testing::Script(lexdrill::testing::Failing(Call::Read, slave_, EIO));
+      Type("x");  // the wait is over, and the read fails
     }
     EXPECT_EQ(Keys(1), "$");
     platform::RunUndo();

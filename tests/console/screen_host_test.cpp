@@ -177,7 +177,7 @@ TEST(ScreenHostTest, TheTerminalsAnswersAreTakenOutOfTheKeysAndTheStyleGivenBack
           StartOnTerminal(true);
           PutRun(Screen(), "FIRST");
           // As the take-over's questions go out, the terminal answers them, and a key follows.
-          lexdrill::testing::Script(lexdrill::testing::Around(Call::Read, 0, 1, [] {
+          lexdrill::testing::Script(lexdrill::testing::Around(Call::Poll, 0, 1, [] {
             Type(
                 "\x1bP1$r4 q\x1b\\\x1b[?62;22c"
                 "y");

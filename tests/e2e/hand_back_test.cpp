@@ -179,7 +179,7 @@ TEST(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
        "e",
        {kTitle, "", "DIEZ Y OCHO? e"}},
       {"a stop that does not stop, as the wait for the first key begins",
-       "read:0:1:SIGTSTP",
+       "poll:0:1:SIGTSTP",
        "",
        {kTitle, "", "DIEZ Y OCHO?"}},
   };

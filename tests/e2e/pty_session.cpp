@@ -189,8 +189,19 @@ void PtySession::Type(std::string_view bytes) {
   if (!pty::WriteAll(master_, bytes)) throw std::runtime_error("cannot write to the terminal");
 }
 
+bool SignalOwnChild(pid_t pid, int signal) {
+  if (pid <= 0) return false;
+  // Asks without reaping or waiting: it fails for a process that is not this one's child.
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info,
+             WEXITED | WSTOPPED | WCONTINUED | WNOHANG | WNOWAIT) != 0) {
+    return false;
+  }
+  return kill(pid, signal) == 0;
+}
+
 void PtySession::Signal(int signal) {
-  kill(pid_, signal);
+  if (!reaped_ && !SignalOwnChild(pid_, signal)) ADD_FAILURE() << "cannot signal " << pid_;
 }
 
 // The model's answers go back as a terminal sends them, each once it is due.

@@ -65,7 +65,7 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void Type(std::string_view bytes);  // keys, as the terminal sends them
-  void Signal(int signal);
+  void Signal(int signal);            // through SignalOwnChild
   pid_t Pid() const { return pid_; }
 
   // Reads what the program writes into the model until condition holds; false after the
@@ -132,5 +132,9 @@ std::vector<std::string> ShownRows(const testing::VtModel& vt);
 
 // The settings of a terminal descriptor, as stty -g prints them.
 std::string SettingsText(const termios& settings);
+
+// Sends signal to pid only when it is a process this test started, and has not been reaped:
+// false, and nothing sent, otherwise. Every signal the end-to-end tests send goes through it.
+bool SignalOwnChild(pid_t pid, int signal);
 
 }  // namespace lexdrill::e2e

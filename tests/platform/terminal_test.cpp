@@ -39,7 +39,7 @@ std::string ChangesShown(const termios& now, const termios& found) {
   std::string shown;
   if ((now.c_lflag & ISIG) == 0) shown += "break off ";
   const bool raw = (now.c_lflag & (ICANON | ECHO | IEXTEN)) == 0 &&
-                   (now.c_iflag & (ICRNL | IXON)) == 0 && now.c_cc[VMIN] == 1 &&
+                   (now.c_iflag & (ICRNL | IXON)) == 0 && now.c_cc[VMIN] == 0 &&
                    now.c_cc[VTIME] == 0;
   if (raw) shown += "raw ";
   if (!raw && (now.c_lflag & ECHO) == 0 && (now.c_lflag & ICANON) != 0) shown += "no echo ";

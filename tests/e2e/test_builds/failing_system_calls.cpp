@@ -3,13 +3,14 @@
 //
 //   CALL:FD:N:ERROR[:COUNT]
 //
-// CALL is read, write or tcsetattr; FD the descriptor it is made on, or * for any; N the first
-// call that fails, counting that call on that descriptor from 1; COUNT how many fail from there
-// (1 when left out, * for every later one). ERROR is an errno name (EINTR, EAGAIN, EIO, ENOSPC,
-// EBADF, EPIPE, EFBIG), or, for tcsetattr, ignored: the request reports success and changes
-// nothing. A failed call does nothing but fail. ERROR may also be a signal's name (SIGTERM,
-// SIGTSTP): the call is made, and the signal raised right at it, with nothing of the program's
-// between: before a read (the wait it is to end), after a write or tcsetattr (what it is to
+// CALL is read, write, poll (a wait for input, counted on the first descriptor it waits on) or
+// tcsetattr; FD the descriptor it is made on, or * for any; N the first call that fails,
+// counting that call on that descriptor from 1; COUNT how many fail from there (1 when left out,
+// * for every later one). ERROR is an errno name (EINTR, EAGAIN, EIO, ENOSPC, EBADF, EPIPE,
+// EFBIG), or, for tcsetattr, ignored: the request reports success and changes nothing. A failed
+// call does nothing but fail. ERROR may also be a signal's name (SIGTERM, SIGTSTP, SIGHUP, ...):
+// the call is made, and the signal raised right at it, with nothing of the program's between:
+// before a read or a poll (the wait it is to end), after a write or tcsetattr (what it is to
 // hand back). Rules the build cannot read end the program at once with status 125, so that a
 // mistyped test cannot pass.
 #include <errno.h>
@@ -26,7 +27,7 @@
 namespace lexdrill::platform {
 namespace {
 
-enum class Call { Read, Write, SetTerminal };
+enum class Call { Read, Write, Poll, SetTerminal };
 
 constexpr int kAny = -1;
 constexpr int kIgnored = -1;  // as an error: success reported, nothing done
@@ -55,11 +56,15 @@ constexpr ErrorName kErrors[] = {{"EINTR", EINTR},   {"EAGAIN", EAGAIN},   {"EIO
                                  {"EFBIG", EFBIG},   {"ENOMEM", ENOMEM},   {"ENOTTY", ENOTTY},
                                  {"ENXIO", ENXIO},   {"ignored", kIgnored}};
 
-struct SignalName {
-  std::string_view name;
-  int signal;
-};
-constexpr SignalName kSignals[] = {{"SIGTERM", SIGTERM}, {"SIGTSTP", SIGTSTP}};
+// A signal by its name (SIGTERM, SIGTSTP, SIGHUP, ...); 0 when there is none of that name.
+int SignalNamed(std::string_view name) {
+  if (!name.starts_with("SIG")) return 0;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    const char* abbreviation = sigabbrev_np(signal);
+    if (abbreviation != nullptr && name.substr(3) == abbreviation) return signal;
+  }
+  return 0;
+}
 
 [[noreturn]] void Unreadable(std::string_view rule) {
   static constexpr char kText[] = "failing_system_calls: cannot read the rule: ";
@@ -94,6 +99,8 @@ void ReadRule(std::string_view text, Rule& rule) {
     rule.call = Call::Read;
   } else if (call == "write") {
     rule.call = Call::Write;
+  } else if (call == "poll") {
+    rule.call = Call::Poll;
   } else if (call == "tcsetattr") {
     rule.call = Call::SetTerminal;
   } else {
@@ -107,9 +114,7 @@ void ReadRule(std::string_view text, Rule& rule) {
   for (const ErrorName& entry : kErrors) {
     if (entry.name == error) known = &entry;
   }
-  for (const SignalName& entry : kSignals) {
-    if (entry.name == error) rule.signal = entry.signal;
-  }
+  rule.signal = SignalNamed(error);
   if ((known == nullptr && rule.signal == 0) || rule.first < 1) Unreadable(text);
   if (known != nullptr && known->error == kIgnored && rule.call != Call::SetTerminal) {
     Unreadable(text);
@@ -183,6 +188,16 @@ ssize_t SystemWrite(int fd, const void* bytes, std::size_t count) {
     return -1;
   }
   return AfterCall(write(fd, bytes, count), fate);
+}
+
+int SystemPoll(pollfd* fds, nfds_t count, int timeoutMs) {
+  const Fate fate = FateOf(Call::Poll, count > 0 ? fds[0].fd : -1);
+  if (fate.error != 0) {
+    errno = fate.error;
+    return -1;
+  }
+  if (fate.signal != 0) raise(fate.signal);
+  return poll(fds, count, timeoutMs);
 }
 
 int SystemSetTerminal(int fd, int when, const termios* settings) {
