@@ -140,9 +140,8 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
   // open while the program's last bytes are on their way.
   heldSlave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (heldSlave_ < 0) throw std::runtime_error("cannot open " + slaveName);
-  termios settings{};
-  tcgetattr(heldSlave_, &settings);
-  settingsBefore_ = SettingsText(settings);
+  tcgetattr(heldSlave_, &termiosBefore_);
+  settingsBefore_ = SettingsText(termiosBefore_);
 
   testing::Feed(vt_, options.shownBefore);
   if (!options.typedAhead.empty()) {
@@ -357,6 +356,10 @@ std::string PtySession::SettingsNow() const {
   termios settings{};
   tcgetattr(heldSlave_, &settings);
   return SettingsText(settings);
+}
+
+void PtySession::PutSettingsBack() {
+  if (tcsetattr(heldSlave_, TCSANOW, &termiosBefore_) != 0) ADD_FAILURE() << "tcsetattr failed";
 }
 
 std::string PtySession::OutputFile() const {

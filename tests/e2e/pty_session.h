@@ -89,6 +89,9 @@ class PtySession {
   // The terminal's settings (as stty -g gives them) before the program started, and now.
   std::string SettingsBefore() const { return settingsBefore_; }
   std::string SettingsNow() const;
+  // The settings from before the program started put on the terminal again, as a shell puts
+  // its own on when a job stops.
+  void PutSettingsBack();
 
   const testing::VtModel& Vt() const { return vt_; }
   // Answers of the model's are held back still (answerDelay).
@@ -116,6 +119,7 @@ class PtySession {
   bool reaped_ = false;
   std::size_t fillerLeft_ = 0;  // bytes of filler still to come out of the terminal
   std::string settingsBefore_;
+  termios termiosBefore_{};
   std::string written_;
   testing::VtModel vt_;
 };

@@ -1,8 +1,10 @@
-// The terminal is shared: the shell and every job on it use the same open file, whose flags
-// each of them sees. On a pseudo-terminal the test owns, another process (this one, through
-// /proc) watches the flags of the drill's open file while signals wake its wait for a key.
-#include <gtest/gtest.h>
+// The terminal is shared with the shell and every job on it: they use the same open file, whose
+// flags each of them sees, and take turns at its settings. On a pseudo-terminal the test owns,
+// another process (this one, through /proc) watches the flags of the drill's open file while
+// signals wake its wait for a key; and the test plays the shell that puts its own settings on
+// while the drill is stopped.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "pty_session.h"
+#include "tmux_session.h"
 
 namespace lexdrill::e2e {
 namespace {
@@ -75,6 +78,34 @@ TEST(SharedTerminalTest, AResizeStormNeverMakesTheSharedOpenFileNonBlocking) {
   EXPECT_EQ(watch.NonBlocking(), 0) << "of " << watch.Samples() << " samples";
   pty.Type("eighteen\r");
   EXPECT_TRUE(pty.WaitForRow(2, "JUEVES?"));
+}
+
+// A stop that gives the drill no chance to hand the terminal back (SIGSTOP): the shell puts its
+// own settings on, and a line typed then waits with its Enter as LF. Continued, the drill takes
+// it as start-up takes the lines typed before raw mode: the Enter is an Enter.
+TEST(SharedTerminalTest, ALineTypedWhileStoppedEndsWithAnEnter) {
+  PtySession pty;
+  ASSERT_TRUE(pty.WaitFor([](const testing::VtModel& vt) { return vt.cursorStyle == 3; },
+                          "the drill to wait for keys"));
+  pty.Type("eigh");
+  ASSERT_TRUE(pty.ScreenShows("eigh"));
+  pty.Signal(SIGSTOP);
+  ASSERT_TRUE(pty.WaitFor([&](const testing::VtModel&) { return ProcessState(pty.Pid()) == 'T'; },
+                          "the drill to stop"));
+  pty.PutSettingsBack();
+  const std::size_t before = pty.Written().size();
+  pty.Type("teen\r");
+  ASSERT_TRUE(pty.WaitFor(
+      [&](const testing::VtModel&) {
+        return pty.Written().find("teen\r\n", before) != std::string::npos;
+      },
+      "the terminal to echo the line"));
+  pty.Signal(SIGCONT);
+  EXPECT_TRUE(pty.WaitForRow(2, "JUEVES?"));
+  pty.Signal(SIGTERM);
+  const PtyEnd end = pty.WaitForEnd();
+  EXPECT_EQ(end.signal, SIGTERM);
+  EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
 }
 
 }  // namespace
