@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "console/terminal_answers.h"
 #include "core/errors.h"
 #include "core/run_state.h"
 #include "models/screen_frame.h"
@@ -19,9 +20,10 @@
 namespace lexdrill {
 namespace {
 
-// The signal form of the hand-back at its longest: the sequences, and the words of a whole
-// grid, three bytes a glyph and a line end a row.
-constexpr std::size_t kMostResetBytes = 256 + kMaxScreenRows * (kMaxScreenColumns * 3 + 2);
+// The signal form of the hand-back at its longest: the sequences, the user's tab stops (a move
+// and a stop each), and the words of a whole grid, three bytes a glyph and a line end a row.
+constexpr std::size_t kMostResetBytes =
+    256 + (vt::kMostTabStopColumn + 1) * 8 + kMaxScreenRows * (kMaxScreenColumns * 3 + 2);
 
 struct Host {
   int fd = -1;
@@ -33,11 +35,10 @@ struct Host {
   platform::SignalShared<bool> onTerminal;
   bool redrawOwed = false;
   bool handBackAbandoned = false;
-  // The user's cursor style is asked for at the take-over where the keyboard is this terminal
-  // (the answer goes into shown.userCursorStyle).
+  // The user's cursor style and tab stops are asked for at the take-over where the keyboard
+  // (answersFd) is this terminal (the answers go into shown).
   bool asksTerminal = false;
-  bool answersAwaited = false;
-  std::chrono::steady_clock::time_point askedAt{};
+  int answersFd = -1;
   std::uint32_t drawnChange = 0;
   std::string frame;
   std::string resetBytes;  // where the next reset bytes are made
@@ -79,10 +80,12 @@ void PrepareResetBytes() {
 }
 
 // Nothing to hand back when the terminal does not show the run's frame; nothing may be written
-// when the run is not in the terminal's foreground (it would paint over the shell).
+// when the run is not in the terminal's foreground (it would paint over the shell). What the
+// terminal still owes is read first, so that it goes to the shell neither after the end nor
+// during a stop.
 void HandBackFromSignal() {
-  if (!host.onTerminal.Load() || !platform::InForegroundFromSignal(host.fd)) return;
-  host.onTerminal.Store(false);
+  if (!platform::InForegroundFromSignal(host.fd) || !host.onTerminal.Exchange(false)) return;
+  AwaitTerminalAnswersFromSignal();
   const int index = host.resetIndex.Load();
   platform::WriteFromSignal(host.fd, resetBuffers[index], host.resetLength[index]);
 }
@@ -125,12 +128,12 @@ void Present(bool lastFrame) {
     TakeOverTerminal(screen, host.shown, host.shown.size, host.utf8, host.frame);
     host.takenOver = true;
     platform::RegisterUndo({HandBack, HandBackFromSignal});
-    // Not with the last frame: the answers would reach the shell.
+    // Not with the last frame: nothing would be read to take the answers out of the keys.
     if (host.asksTerminal && !lastFrame) {
       host.frame += vt::kRequestCursorStyle;
+      host.frame += vt::kRequestTabStops;
       host.frame += vt::kRequestDeviceAttributes;
-      host.answersAwaited = true;
-      host.askedAt = std::chrono::steady_clock::now();
+      TerminalAsked(host.answersFd);
     }
   }
   RenderFrame(screen, host.shown, host.frame);
@@ -155,6 +158,7 @@ TextScreen& Screen() {
 
 void SetUpScreenHost(const TerminalEnvironment& environment) {
   host = Host{};
+  SetUpTerminalAnswers();
   host.fd = platform::IsTerminal(1) ? 1 : platform::OpenControllingTerminal();
   // The description is read only where there is a terminal to draw on: a redirected run, or
   // one without a screen to draw, never looks at the database.
@@ -194,21 +198,16 @@ bool FrameOwed() {
          screen.pendingBells > 0;
 }
 
-void AskTerminalAtTakeOver() {
+void AskTerminalAtTakeOver(int keyboardFd) {
   host.asksTerminal = host.fd >= 0 && host.shown.terminal.asksCursorStyle;
+  host.answersFd = keyboardFd;
 }
 
-bool TerminalAnswersAwaited() {
-  return host.answersAwaited;
-}
-
-std::chrono::steady_clock::time_point TerminalAskedAt() {
-  return host.askedAt;
-}
-
-void TakeTerminalAnswers(std::optional<int> cursorStyle, bool complete) {
+void TakeTerminalAnswers(std::optional<int> cursorStyle,
+                         const std::optional<vt::TabStops>& tabStops, bool complete) {
   host.shown.userCursorStyle = cursorStyle;
-  if (complete) host.answersAwaited = false;
+  host.shown.userTabStops = tabStops;
+  if (complete) TerminalAnswered();
   if (host.takenOver) PrepareResetBytes();
 }
 

@@ -2,6 +2,7 @@
 // the next one after the record was forgotten), the tab stops the key line counts on, and the
 // bytes that give the terminal back in its own colours, with what it showed before the run and
 // the last screen's words after it.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,35 @@ void AppendTabStops(int terminalColumns, std::string& out) {
   }
   out += '\r';
 }
+
+namespace {
+
+// The user's tab stops again, where the run set its own and the terminal said what the user's
+// were (and they were other than the run's): all cleared, then one set at each column that
+// had one, from column 1 of the row the cursor is on.
+void AppendUserTabStops(const ShownScreen& shown, std::string& out) {
+  if (!shown.tabStopsSet || !shown.userTabStops) return;
+  const int columns = std::min(shown.size.columns, vt::kMostTabStopColumn);
+  vt::TabStops runs;
+  for (int column = 1 + kTabWidth; column <= columns; column += kTabWidth)
+    runs.set(static_cast<std::size_t>(column));
+  vt::TabStops users = *shown.userTabStops;
+  for (int column = columns + 1; column <= vt::kMostTabStopColumn; ++column)
+    users.reset(static_cast<std::size_t>(column));
+  if (users == runs) return;
+  out += vt::kClearTabStops;
+  out += '\r';
+  int at = 1;
+  for (int column = 1; column <= columns; ++column) {
+    if (!users.test(static_cast<std::size_t>(column))) continue;
+    if (column > at) vt::AppendCursorForward(out, column - at);
+    out += vt::kSetTabStop;
+    at = column;
+  }
+  out += '\r';
+}
+
+}  // namespace
 
 void PaintTakeOver(const TextScreen& screen, ShownScreen& shown, std::string& out) {
   const Extent extent = ExtentOf(screen, shown);
@@ -78,6 +108,7 @@ void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBack
   out += vt::kResetAttributes;
   // A frame may have been cut short anywhere, inside a scroll region too.
   if (form == HandBackForm::FromSignal) out += vt::kResetScrollRegion;
+  frame::AppendUserTabStops(shown, out);
   out += vt::kHome;
   out += vt::kEraseScreen;
   if (!terminal.leaveAlternateScreen.empty()) {
@@ -87,7 +118,7 @@ void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBack
     out += vt::kResetAttributes;
   }
   AppendLastWords(screen, shown, out);
-  vt::AppendUserCursorStyle(out, terminal.dialect, shown.userCursorStyle);
+  if (shown.styleChanged) vt::AppendUserCursorStyle(out, terminal.dialect, shown.userCursorStyle);
   const bool shownAlready = form == HandBackForm::Normal && shown.valid && shown.cursorKnown &&
                             shown.cursor != CursorShape::Hidden;
   if (!shownAlready) out += vt::kShowCursor;

@@ -387,6 +387,7 @@ void RenderFrame(const TextScreen& screen, ShownScreen& shown, std::string& out)
   shown.cursor = best.cursor.cursor;
   shown.cursorKnown = best.cursor.known;
   shown.style = best.cursor.style;
+  if (shown.style != CursorShape::Hidden) shown.styleChanged = true;
 }
 
 void InvalidateShown(ShownScreen& shown, platform::ScreenSize size) {

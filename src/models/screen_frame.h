@@ -26,8 +26,12 @@ struct ShownScreen {
   // drill's colours, the alternate screen.
   TerminalTraits terminal;
   // The user's cursor style, as the terminal said (the DECSCUSR parameter), put back at the
-  // end; none: the terminal's own default.
+  // end where the run changed it; none: the terminal's own default.
   std::optional<int> userCursorStyle;
+  bool styleChanged = false;  // a cursor style went out since the take-over
+  // The user's tab stops, as the terminal said, put back at the end where the run changed
+  // them; none: not known, and left as the run set them.
+  std::optional<vt::TabStops> userTabStops;
   // The run's own screen is entered (the alternate one, where the terminal has one): at the
   // take-over, and again after a hand-back.
   bool ownScreen = false;
@@ -78,11 +82,12 @@ enum class HandBackForm : std::uint8_t {
                // may have been cut short anywhere
 };
 
-// The bytes that hand the terminal back, the same on every terminal: the pen reset, the run's
-// screen erased in the terminal's own colours, the alternate screen left (so that what the
-// terminal showed before the run comes back), and the last screen's words written in the
-// terminal's own colours (AppendLastWords); then the user's cursor style, and the cursor
-// visible. Where the terminal has no alternate screen, or ignores it, the words stand alone
+// The bytes that hand the terminal back, the same on every terminal: the pen reset, the user's
+// tab stops where the run changed them and the terminal said what they were, the run's screen
+// erased in the terminal's own colours, the alternate screen left (so that what the terminal
+// showed before the run comes back), and the last screen's words written in the terminal's own
+// colours (AppendLastWords); then the user's cursor style where the run changed it, and the
+// cursor visible. Where the terminal has no alternate screen, or ignores it, the words stand alone
 // on the erased screen, so that nothing shows twice. The normal form does not show a cursor
 // the record has as shown. Pure: the record is not changed.
 void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBackForm form,

@@ -3,6 +3,7 @@
 // sequence, by which the key decoder reads the ones the terminal sends.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,13 @@ inline constexpr std::string_view kSetTabStop = "\x1bH";       // HTS: at the cu
 // that an answer to it says no other is coming.
 inline constexpr std::string_view kRequestCursorStyle = "\x1bP$q q\x1b\\";
 inline constexpr std::string_view kRequestDeviceAttributes = "\x1b[c";
+// DECTABSR: the terminal's tab stops, answered as ESC P 2 $ u, the columns that have one
+// separated by /, ESC \ (nothing from a terminal that does not know it).
+inline constexpr std::string_view kRequestTabStops = "\x1b[2$w";
+
+// Tab stops by column, 1-based (bit 0 unused), as far as a terminal's report of them can say.
+inline constexpr int kMostTabStopColumn = 511;
+using TabStops = std::bitset<kMostTabStopColumn + 1>;
 
 // How a terminal is told the cursor's shape: xterm and its kin take DECSCUSR (ESC [ n SP q);
 // the Linux console knows only its own ESC [ ? n c, whose sizes count in the cell's height

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/terminal_answers.h"
 #include "platform/device_faults.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -40,7 +41,7 @@ void StartOnTerminal(bool asksTerminal) {
   SetUpScreenHost({"xterm", false, false});
   platform::InstallTerminalGuards();
   if (!platform::SwitchOffBreak(0) || !platform::SetRawKeyboard(0)) _exit(3);
-  if (asksTerminal) AskTerminalAtTakeOver();
+  if (asksTerminal) AskTerminalAtTakeOver(0);
   SetUpKeyboard(0, false);
 }
 
@@ -183,7 +184,7 @@ TEST(ScreenHostTest, TheTerminalsAnswersAreTakenOutOfTheKeysAndTheStyleGivenBack
                 "y");
           }));
           SayKey();
-          ChildSays(TerminalAnswersAwaited() ? "awaited;" : "answered;");
+          ChildSays(AnswersOwedFor() > std::chrono::nanoseconds::zero() ? "awaited;" : "answered;");
           if (bySignal) raise(SIGTERM);
           platform::RunUndo();
         },

@@ -265,8 +265,8 @@ TEST(NoColourTest, TheTerminalsOwnColours) {
     // The take-over as always, but in the terminal's own colours; no SGR but ESC[0m.
     const std::string& written = pty.Written();
     const std::string takeOver =
-        set ? "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1bP$q q\x1b\\\x1b[c" + kTitle
-            : "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[?7h\x1bP$q q\x1b\\\x1b[c" + kTitle;
+        set ? "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1bP$q q\x1b\\\x1b[2$w\x1b[c" + kTitle
+            : "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[?7h\x1bP$q q\x1b\\\x1b[2$w\x1b[c" + kTitle;
     EXPECT_NE(written.find(takeOver), std::string::npos) << ::testing::PrintToString(written);
     std::size_t sgrs = 0;
     for (std::size_t at = written.find("\x1b["); at != std::string::npos;
@@ -323,7 +323,7 @@ TEST(CursorStyleTest, KeysTypedBeforeTheAnswersComeAreKeptInOrder) {
   PtySession pty(options);
   ASSERT_TRUE(pty.WaitFor([](const testing::VtModel& vt) { return vt.cursorStyle == 3; },
                           "the drill to wait for keys"));
-  EXPECT_NE(pty.Written().find("\x1bP$q q\x1b\\\x1b[c"), std::string::npos);
+  EXPECT_NE(pty.Written().find("\x1bP$q q\x1b\\\x1b[2$w\x1b[c"), std::string::npos);
   pty.Type("eigh");
   ASSERT_TRUE(pty.ScreenShows("eigh"));
   ASSERT_TRUE(pty.WaitFor([&](const testing::VtModel&) { return !pty.AnswersHeld(); },

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,61 @@ TEST(FrameHandover, TheTerminalComesBackInItsOwnColoursWithTheLastWords) {
       EXPECT_EQ(vt.scrollTop, 1);
       EXPECT_EQ(vt.scrollBottom, kStandardRows);
     }
+  }
+}
+
+// The end puts back only what the run changed: a cursor style only where the run showed its
+// cursor (the terminal's default when it did not say the user's), the tab stops only where the
+// key line set its own, and then as the terminal said they were; where it did not say, they
+// stay as the key line set them. The terminal had a stop every fifth column from the sixth.
+TEST(FrameHandover, OnlyWhatTheRunChangedIsPutBack) {
+  const auto every = [](int first, int step) {
+    vt::TabStops stops;
+    for (int column = first; column <= kWideColumns; column += step)
+      stops.set(static_cast<std::size_t>(column));
+    return stops;
+  };
+  struct Case {
+    const char* name;
+    bool cursorShown;
+    bool keyLineShown;
+    std::optional<vt::TabStops> usersStops;  // as the terminal said
+    int styleAfter;
+    vt::TabStops stopsAfter;
+  };
+  const vt::TabStops earlier = every(6, 5);
+  const Case cases[] = {
+      {"nothing changed", false, false, earlier, 4, earlier},
+      {"the cursor shown", true, false, earlier, 0, earlier},
+      {"the key line shown", false, true, earlier, 4, earlier},
+      {"the key line shown, the stops not said", false, true, std::nullopt, 4, every(9, 8)},
+      {"the key line shown, the stops the same as its own", false, true, every(9, 8), 4,
+       every(9, 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(kStandardScreen);
+    rig.vt.cursorStyle = 4;  // the user's, which the terminal did not say
+    rig.shown.userTabStops = c.usersStops;
+    PutRun(rig.screen, "DIEZ Y OCHO? ");
+    if (c.keyLineShown) ToggleKeyLine(rig.screen);
+    if (c.cursorShown) ShowCursor(rig.screen, CursorShape::Overwrite);
+    rig.Frame();
+    std::string out;
+    ScreenRestore(rig.screen);
+    HandBackTerminal(rig.screen, rig.shown, out);
+    Feed(rig.vt, out);
+    EXPECT_TRUE(rig.vt.unknown.empty()) << ::testing::PrintToString(rig.vt.unknown);
+    EXPECT_EQ(rig.vt.cursorStyle, c.styleAfter);
+    vt::TabStops after;
+    for (int column = 1; column <= kWideColumns; ++column) {
+      if (rig.vt.tabStops[static_cast<std::size_t>(column)])
+        after.set(static_cast<std::size_t>(column));
+    }
+    EXPECT_EQ(after, c.stopsAfter);
+    const bool stopsPutBack = c.keyLineShown && c.usersStops && *c.usersStops != every(9, 8);
+    EXPECT_EQ(out.find("\x1b[3g") != std::string::npos, stopsPutBack)
+        << ::testing::PrintToString(out);
   }
 }
 

@@ -228,10 +228,25 @@ bool ControlString(VtModel& vt, std::string_view body) {
   return true;
 }
 
+// DECTABSR's answer: the columns that have a tab stop.
+std::string TabStopsReport(const VtModel& vt) {
+  std::string columns;
+  for (int column = 1; column <= vt.columns; ++column) {
+    if (!vt.tabStops[static_cast<std::size_t>(column)]) continue;
+    if (!columns.empty()) columns += '/';
+    columns += std::to_string(column);
+  }
+  return "\x1bP2$u" + columns + "\x1b\\";
+}
+
 // One complete CSI sequence (the bytes after ESC [); false when it is not interpreted.
 bool ControlSequence(VtModel& vt, std::string_view body) {
   const char final = body.back();
   body.remove_suffix(1);
+  if (final == 'w' && body == "2$") {  // DECTABSR
+    if (vt.answersTabStops) vt.answers += TabStopsReport(vt);
+    return true;
+  }
   const bool isPrivate = !body.empty() && body.front() == '?';
   if (isPrivate) body.remove_prefix(1);
   const bool space = !body.empty() && body.back() == ' ';

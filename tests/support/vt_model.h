@@ -8,8 +8,8 @@
 // How far it is like a given terminal is set in the record: whether an erase fills with the
 // pen's colours (back-colour erase) or the terminal's own, whether the alternate screen
 // (DECSET 1049) is kept, ignored or not known at all, and whether the terminal answers the
-// requests for its cursor style (DECRQSS) and its device attributes (DA1); the answers wait in
-// `answers` for whoever plays the terminal to send them back.
+// requests for its cursor style (DECRQSS), its tab stops (DECTABSR) and its device attributes
+// (DA1); the answers wait in `answers` for whoever plays the terminal to send them back.
 //
 // Pure. Whatever it does not interpret is listed in `unknown`, so that tests can insist that
 // nothing else was sent.
@@ -46,10 +46,12 @@ struct VtModel {
   bool onAlternateScreen = false;
   std::vector<VtCell> mainCells;  // the main screen while the alternate one is shown
   int titlesSaved = 0;            // XTWINOPS 22 less 23: the window titles pushed and not popped
-  // The requests answered: DA1 (as ESC [ ? 62 ; 22 c), and DECRQSS for the cursor style (with
-  // the style the terminal has, cursorStyle); the answers wait here, in order.
+  // The requests answered: DA1 (as ESC [ ? 62 ; 22 c), DECRQSS for the cursor style (with
+  // the style the terminal has, cursorStyle) and DECTABSR (with the tab stops it has); the
+  // answers wait here, in order.
   bool answersAttributes = true;
   bool answersCursorStyle = false;
+  bool answersTabStops = false;
   std::string answers;
   // 1-based. After a glyph in the last column the cursor stays there with pendingWrap set;
   // the next glyph first starts a new row (autowrap).
