@@ -35,6 +35,8 @@ struct Keyboard {
   std::optional<vt::TabStops> passedTabStops;
   bool passedComplete = false;
   std::size_t attributesBegun = 0;  // as last noted for a handler's read
+  // The bytes a handler read hold the answers: they are expected until decoded.
+  bool answersRead = false;
 };
 
 Keyboard keyboard;
@@ -46,10 +48,11 @@ using Fill = platform::ReadSomeOutcome;
 Fill FillFrom(std::optional<Clock::duration> timeout) {
   if (keyboard.rawStart == keyboard.rawEnd) keyboard.rawStart = keyboard.rawEnd = 0;
   if (keyboard.rawEnd == keyboard.raw.size()) return Fill::Got;  // full: decode first
-  if (const std::size_t taken =
+  if (const ReadFromSignal taken =
           TakeBytesReadFromSignal(std::span(keyboard.raw).subspan(keyboard.rawEnd));
-      taken > 0) {
-    keyboard.rawEnd += taken;
+      taken.count > 0) {
+    keyboard.rawEnd += taken.count;
+    if (taken.answers) keyboard.answersRead = true;
     return Fill::Got;
   }
   std::optional<std::chrono::milliseconds> waitMs;
@@ -82,17 +85,22 @@ void PassOnAnswers() {
   TakeTerminalAnswers(answers.cursorStyle, answers.tabStops, answers.complete);
 }
 
-bool AnswersOwed() {
-  return AnswersOwedFor() > std::chrono::nanoseconds::zero();
+// The answers are still to be taken out of the keys: while the terminal owes them, or while
+// they are among the bytes a handler read that are not decoded yet.
+bool AnswersExpected() {
+  if (keyboard.rawStart == keyboard.rawEnd && keyboard.decoder.count == 0) {
+    keyboard.answersRead = false;
+  }
+  return !keyboard.decoder.answers.complete && (keyboard.answersRead || TerminalAnswersExpected());
 }
 
-// The answers are expected for as long as they are owed: once that time is over, the terminal
-// is taken never to answer, and what waited for an answer is decided.
+// Once the answers are no longer expected, the terminal is taken never to answer, and what
+// waited for an answer is decided.
 void ExpectAnswersWhileOwed() {
   TerminalAnswers& answers = keyboard.decoder.answers;
-  const bool owed = !answers.complete && AnswersOwed();
-  if (answers.expected && !owed) GiveUpAnswers(keyboard.decoder);
-  answers.expected = owed;
+  const bool expected = AnswersExpected();
+  if (answers.expected && !expected) GiveUpAnswers(keyboard.decoder);
+  answers.expected = expected;
 }
 
 std::optional<KeyCode> Decode() {
@@ -165,7 +173,7 @@ bool KeyWaiting() {
 }
 
 void AwaitTerminalAnswers() {
-  while (keyboard.fd >= 0 && AnswersOwed() && platform::InForeground(keyboard.fd)) {
+  while (keyboard.fd >= 0 && AnswersExpected() && platform::InForeground(keyboard.fd)) {
     if (FillFrom(std::chrono::ceil<Clock::duration>(AnswersOwedFor())) == Fill::Gone) return;
     while (Decode()) {
     }
@@ -175,7 +183,7 @@ void AwaitTerminalAnswers() {
 void DiscardTypeAhead() {
   keyboard.lookahead.reset();
   // What the terminal still owes is kept: what waits is read, and only its keys are dropped.
-  if (keyboard.fd >= 0 && AnswersOwed() && platform::InForeground(keyboard.fd)) {
+  if (keyboard.fd >= 0 && AnswersExpected() && platform::InForeground(keyboard.fd)) {
     do {
       while (Decode()) {
       }

@@ -15,6 +15,8 @@ namespace {
 platform::SignalShared<int> answersFd{-1};
 platform::SignalShared<std::int64_t> owedUntil{0};
 platform::SignalShared<int> attributesBegun{0};
+// A handler read the device attributes' answer: the answers wait among the bytes kept.
+platform::SignalShared<bool> readByHandler;
 
 constexpr std::string_view kAttributesIntroducer = "\x1b[?";
 
@@ -44,6 +46,7 @@ void Stash(std::span<const std::uint8_t> bytes) {
 
 void SetUpTerminalAnswers() {
   owedUntil.Store(0);
+  readByHandler.Store(false);
   answersFd.Store(-1);
   attributesBegun.Store(0);
   stashTail.Store(stashHead.Load());
@@ -57,13 +60,18 @@ void TerminalAsked(int keyboardFd) {
 
 void TerminalAnswered() {
   owedUntil.Store(0);
+  readByHandler.Store(false);
 }
 
 std::chrono::nanoseconds AnswersOwedFor() {
   const std::int64_t until = owedUntil.Load();
-  if (until == 0) return {};
+  if (until == 0 || readByHandler.Load()) return {};
   const std::int64_t left = until - platform::MonotonicNanoseconds();
   return std::chrono::nanoseconds(left > 0 ? left : 0);
+}
+
+bool TerminalAnswersExpected() {
+  return readByHandler.Load() || AnswersOwedFor() > std::chrono::nanoseconds::zero();
 }
 
 void NoteAttributesBegun(std::size_t bytes) {
@@ -73,7 +81,7 @@ void NoteAttributesBegun(std::size_t bytes) {
 void AwaitTerminalAnswersFromSignal() {
   const int fd = answersFd.Load();
   const std::int64_t until = owedUntil.Load();
-  if (fd < 0 || until == 0) return;
+  if (fd < 0 || until == 0 || readByHandler.Load()) return;
   KeyDecoder& decoder = handlerDecoder;
   decoder = KeyDecoder{};
   decoder.answers.expected = true;
@@ -90,20 +98,21 @@ void AwaitTerminalAnswersFromSignal() {
       }
     }
     if (decoder.answers.complete) {
-      owedUntil.Store(0);
+      readByHandler.Store(true);
       return;
     }
   }
 }
 
-std::size_t TakeBytesReadFromSignal(std::span<std::uint8_t> buffer) {
+ReadFromSignal TakeBytesReadFromSignal(std::span<std::uint8_t> buffer) {
   const std::uint32_t head = stashHead.Load();
   std::uint32_t tail = stashTail.Load();
-  std::size_t count = 0;
-  while (tail != head && count < buffer.size())
-    buffer[count++] = stash[tail++ % kStashBytes];
+  ReadFromSignal taken;
+  while (tail != head && taken.count < buffer.size())
+    buffer[taken.count++] = stash[tail++ % kStashBytes];
   stashTail.Store(tail);
-  return count;
+  if (taken.count > 0) taken.answers = readByHandler.Exchange(false);
+  return taken;
 }
 
 }  // namespace lexdrill

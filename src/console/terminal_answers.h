@@ -25,9 +25,13 @@ void TerminalAsked(int keyboardFd);
 // The device attributes came: nothing more is owed.
 void TerminalAnswered();
 
-// How much longer the answers are owed; zero when they are not (never asked, answered, or
-// their time is over).
+// How much longer the terminal owes the answers; zero when it does not (never asked, answered,
+// a handler read them, or their time is over).
 std::chrono::nanoseconds AnswersOwedFor();
+
+// Whether the keyboard is to take the answers out of what it reads: while the terminal owes
+// them, and while a handler's read holds them.
+bool TerminalAnswersExpected();
 
 // How many bytes of the device attributes' introducer the keyboard holds unfinished
 // (AttributesBegun): a handler's read goes on from there.
@@ -39,7 +43,12 @@ void NoteAttributesBegun(std::size_t bytes);
 // Async-signal-safe.
 void AwaitTerminalAnswersFromSignal();
 
-// The bytes a handler read, in the order read: as many as buffer takes, taken.
-std::size_t TakeBytesReadFromSignal(std::span<std::uint8_t> buffer);
+// The bytes a handler read, in the order read: as many as buffer takes, taken, and whether the
+// device attributes' answer was among what the handlers read (said once).
+struct ReadFromSignal {
+  std::size_t count = 0;
+  bool answers = false;
+};
+ReadFromSignal TakeBytesReadFromSignal(std::span<std::uint8_t> buffer);
 
 }  // namespace lexdrill

@@ -362,6 +362,34 @@ void PtySession::PutSettingsBack() {
   if (tcsetattr(heldSlave_, TCSANOW, &termiosBefore_) != 0) ADD_FAILURE() << "tcsetattr failed";
 }
 
+// A line end typed after whatever waits marks its end: what the terminal hands on up to it is
+// what waited.
+std::string PtySession::TakeInputLeft() {
+  Type("\n");
+  const int flags = fcntl(heldSlave_, F_GETFL);
+  fcntl(heldSlave_, F_SETFL, flags | O_NONBLOCK);
+  std::string left;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  while (left.empty() || left.back() != '\n') {
+    if (Clock::now() > deadline) {
+      ADD_FAILURE() << "the line end typed did not come through the terminal";
+      break;
+    }
+    ReadTerminal(std::chrono::milliseconds(0));  // the echo, off the terminal's output
+    char bytes[256];
+    const ssize_t n = read(heldSlave_, bytes, sizeof bytes);
+    if (n > 0) {
+      left.append(bytes, static_cast<std::size_t>(n));
+    } else {
+      pollfd ready{heldSlave_, POLLIN, 0};
+      poll(&ready, 1, 10);
+    }
+  }
+  fcntl(heldSlave_, F_SETFL, flags);
+  if (!left.empty() && left.back() == '\n') left.pop_back();
+  return left;
+}
+
 std::string PtySession::OutputFile() const {
   return ReadWhole(directory_ + "/output");
 }

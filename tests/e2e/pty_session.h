@@ -92,6 +92,9 @@ class PtySession {
   // The settings from before the program started put on the terminal again, as a shell puts
   // its own on when a job stops.
   void PutSettingsBack();
+  // Once the program has ended: what waits in the terminal for whoever reads it next (the
+  // shell), taken. The terminal must be in line mode, as the program found it.
+  std::string TakeInputLeft();
 
   const testing::VtModel& Vt() const { return vt_; }
   // Answers of the model's are held back still (answerDelay).

@@ -8,11 +8,11 @@
 // counting that call on that descriptor from 1; COUNT how many fail from there (1 when left out,
 // * for every later one). ERROR is an errno name (EINTR, EAGAIN, EIO, ENOSPC, EBADF, EPIPE,
 // EFBIG), or, for tcsetattr, ignored: the request reports success and changes nothing. A failed
-// call does nothing but fail. ERROR may also be a signal's name (SIGTERM, SIGTSTP, SIGHUP, ...):
-// the call is made, and the signal raised right at it, with nothing of the program's between:
-// before a read or a poll (the wait it is to end), after a write or tcsetattr (what it is to
-// hand back). Rules the build cannot read end the program at once with status 125, so that a
-// mistyped test cannot pass.
+// call does nothing but fail. ERROR may also be a signal's name (SIGTERM, SIGTSTP, SIGHUP, ...,
+// or SIG and its number): the call is made, and the signal raised right at it, with nothing of
+// the program's between: before a read or a poll (the wait it is to end), after a write or
+// tcsetattr (what it is to hand back). Rules the build cannot read end the program at once with
+// status 125, so that a mistyped test cannot pass.
 #include <errno.h>
 #include <signal.h>
 #include <unistd.h>
@@ -56,12 +56,18 @@ constexpr ErrorName kErrors[] = {{"EINTR", EINTR},   {"EAGAIN", EAGAIN},   {"EIO
                                  {"EFBIG", EFBIG},   {"ENOMEM", ENOMEM},   {"ENOTTY", ENOTTY},
                                  {"ENXIO", ENXIO},   {"ignored", kIgnored}};
 
-// A signal by its name (SIGTERM, SIGTSTP, SIGHUP, ...); 0 when there is none of that name.
+// A signal by its name (SIGTERM, SIGTSTP, SIGHUP, ...) or number (SIG34, for the real-time
+// ones); 0 when there is none of that name.
 int SignalNamed(std::string_view name) {
   if (!name.starts_with("SIG")) return 0;
+  name.remove_prefix(3);
+  int number = 0;
+  for (const char c : name)
+    number = c >= '0' && c <= '9' && number < NSIG ? number * 10 + (c - '0') : -1;
+  if (!name.empty() && number > 0 && number < NSIG) return number;
   for (int signal = 1; signal < NSIG; ++signal) {
     const char* abbreviation = sigabbrev_np(signal);
-    if (abbreviation != nullptr && name.substr(3) == abbreviation) return signal;
+    if (abbreviation != nullptr && name == abbreviation) return signal;
   }
   return 0;
 }
