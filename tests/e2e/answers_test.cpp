@@ -206,7 +206,9 @@ TEST(AnswersTest, AStopRightAfterTheQueriesLeavesTheShellNoAnswer) {
       << pty.DescribeScreen();
   pty.Type("fg\r");
   ASSERT_TRUE(pty.WaitFor(
-      [&](const testing::VtModel& vt) { return lastRow(vt) == "DIEZ Y OCHO?" && vt.onAlternateScreen; },
+      [&](const testing::VtModel& vt) {
+        return lastRow(vt) == "DIEZ Y OCHO?" && vt.onAlternateScreen;
+      },
       "the drill again"));
   pty.Type(Fixture("all_right.in"));
   ASSERT_TRUE(pty.ScreenShows("YOUR SCORE IS  100 %"));

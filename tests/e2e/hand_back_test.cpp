@@ -12,6 +12,7 @@
 #include "pty_session.h"
 #include "run_binary.h"
 #include "support/ending_signals.h"
+#include "support/pty_process.h"
 
 namespace lexdrill::e2e {
 namespace {
@@ -208,6 +209,48 @@ TEST(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
     std::vector<std::string> words = c.words;
     if (stops) words.insert(words.end(), c.words.begin(), c.words.end());
     EXPECT_EQ(ShownRows(pty.Vt()), words);
+  }
+}
+
+// What the drill never changed it leaves alone: a run that never shows its cursor (the answers
+// come from a file) sends no cursor style at the end, and the user's stays.
+TEST(HandBackTest, ARunThatNeverShowsItsCursorLeavesTheStyleAlone) {
+  PtyOptions options;
+  options.input = PtyStream::File;
+  options.inputBytes = Fixture("all_right.in");
+  options.cursorStyle = 4;  // the user's
+  PtySession pty(options);
+  const PtyEnd end = pty.WaitForEnd();
+  EXPECT_EQ(end.exitCode, 0);
+  EXPECT_EQ(HandBackFaults(pty.Vt(), 4), "");
+  EXPECT_EQ(pty.Written().find(" q"), std::string::npos) << ::testing::PrintToString(pty.Written());
+}
+
+// The key line sets a tab stop on every eighth column. At the end the user's come back where
+// the terminal said what they were (the tab stops report), else they stay as the key line set
+// them. The user's were every fourth column (tabs -4).
+TEST(HandBackTest, TheUsersTabStopsComeBackWhereTheTerminalSaidThem) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "the terminal reports its tab stops" : "it does not");
+    PtyOptions options;
+    options.answersTabStops = answers;
+    options.shownBefore = "\x1b[3g";
+    for (int column = 5; column <= pty::kTerminalColumns; column += 4)
+      options.shownBefore += "\x1b[" + std::to_string(column) + "G\x1bH";
+    options.shownBefore += "\r";
+    PtySession pty(options);
+    StartAnswering(pty);
+    pty.Type("\x14");  // Ctrl+T: the key line
+    ASSERT_TRUE(pty.WaitFor([](const testing::VtModel& vt) { return !vt.tabStops[5]; },
+                            "the key line's tab stops"));
+    pty.Signal(SIGTERM);
+    ExpectEndedBy(pty, SIGTERM);
+    for (int column = 2; column <= pty::kTerminalColumns; ++column) {
+      const bool users = (column - 1) % 4 == 0;
+      const bool keyLines = (column - 1) % 8 == 0;
+      EXPECT_EQ(pty.Vt().tabStops[static_cast<std::size_t>(column)], answers ? users : keyLines)
+          << "column " << column;
+    }
   }
 }
 

@@ -128,6 +128,7 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
   vt_.backColourErase = options.backColourErase;
   vt_.alternateScreen = options.alternateScreen;
   vt_.answersAttributes = options.answersAttributes;
+  vt_.answersTabStops = options.answersTabStops;
   vt_.answersCursorStyle = options.cursorStyle >= 0;
   if (options.cursorStyle >= 0) vt_.cursorStyle = options.cursorStyle;
   answerDelay_ = options.answerDelay;

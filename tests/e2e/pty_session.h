@@ -41,10 +41,12 @@ struct PtyOptions {
   std::vector<std::string> environment{"LANG=C.UTF-8", "TERM=xterm"};
   // The terminal the model plays (an xterm by default): back-colour erase, the alternate
   // screen, and the requests it answers (the device attributes; the cursor style, cursorStyle
-  // being the user's own, or none when it is -1), each answer held back for answerDelay.
+  // being the user's own, or none when it is -1; the tab stops), each answer held back for
+  // answerDelay.
   bool backColourErase = true;
   testing::VtAlternateScreen alternateScreen = testing::VtAlternateScreen::Kept;
   bool answersAttributes = true;
+  bool answersTabStops = false;
   int cursorStyle = -1;
   std::chrono::milliseconds answerDelay{0};
 };
