@@ -46,6 +46,9 @@ struct Host {
   // in resetBuffers: two buffers, the one in use published by index once it is whole, so a
   // handler never sees one half written. Their lengths are 0 until the first frame.
   std::size_t resetLength[2] = {};
+  // A buffer puts back the terminal's default cursor style, the user's not known when it was
+  // made: a style a handler reads just before it hands back goes after it.
+  bool resetLacksStyle[2] = {};
   platform::SignalShared<int> resetIndex{0};
 };
 
@@ -76,7 +79,23 @@ void PrepareResetBytes() {
   const int next = 1 - host.resetIndex.Load();
   bytes.copy(resetBuffers[next], sizeof resetBuffers[next]);
   host.resetLength[next] = bytes.size() < sizeof resetBuffers[next] ? bytes.size() : 0;
+  host.resetLacksStyle[next] = host.shown.styleChanged && !host.shown.userCursorStyle &&
+                               host.shown.terminal.dialect == vt::CursorDialect::Decscusr;
   host.resetIndex.Store(next);
+}
+
+// The user's cursor style, as a handler read it, after the bytes that gave the terminal its
+// default. Async-signal-safe.
+void PutReadStyleFromSignal(int index) {
+  const std::optional<int> style = CursorStyleReadFromSignal();
+  if (!host.resetLacksStyle[index] || !style) return;
+  char bytes[8] = {'\x1b', '['};
+  std::size_t length = 2;
+  if (*style >= 10) bytes[length++] = static_cast<char>('0' + *style / 10 % 10);
+  bytes[length++] = static_cast<char>('0' + *style % 10);
+  bytes[length++] = ' ';
+  bytes[length++] = 'q';
+  platform::WriteFromSignal(host.fd, bytes, length);
 }
 
 // Nothing to hand back when the terminal does not show the run's frame; nothing may be written
@@ -88,6 +107,7 @@ void HandBackFromSignal() {
   AwaitTerminalAnswersFromSignal();
   const int index = host.resetIndex.Load();
   platform::WriteFromSignal(host.fd, resetBuffers[index], host.resetLength[index]);
+  PutReadStyleFromSignal(index);
 }
 
 void HandBack() {

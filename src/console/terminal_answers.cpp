@@ -45,6 +45,7 @@ void Stash(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 void SetUpTerminalAnswers() {
+  handlerDecoder = KeyDecoder{};
   owedUntil.Store(0);
   readByHandler.Store(false);
   answersFd.Store(-1);
@@ -102,6 +103,10 @@ void AwaitTerminalAnswersFromSignal() {
       return;
     }
   }
+}
+
+std::optional<int> CursorStyleReadFromSignal() {
+  return handlerDecoder.answers.cursorStyle;
 }
 
 ReadFromSignal TakeBytesReadFromSignal(std::span<std::uint8_t> buffer) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace lexdrill {
@@ -42,6 +43,10 @@ void NoteAttributesBegun(std::size_t bytes);
 // time is over, reading whatever comes; the bytes read are kept for the keyboard.
 // Async-signal-safe.
 void AwaitTerminalAnswersFromSignal();
+
+// The cursor style the terminal said in what the last handler's wait read; none when it did
+// not say there. Async-signal-safe.
+std::optional<int> CursorStyleReadFromSignal();
 
 // The bytes a handler read, in the order read: as many as buffer takes, taken, and whether the
 // device attributes' answer was among what the handlers read (said once).

@@ -142,7 +142,8 @@ std::string SignalName(int signal) {
 }
 
 // A signal right after the queries went out (the test build raises it at their write): the
-// hand-back waits for the answers still owed, so that they do not reach the shell.
+// hand-back waits for the answers still owed, so that they do not reach the shell, and puts
+// back the cursor style they said.
 TEST(AnswersTest, ASignalRightAfterTheQueriesWaitsForTheAnswers) {
   struct Case {
     int signal;
@@ -165,6 +166,7 @@ TEST(AnswersTest, ASignalRightAfterTheQueriesWaitsForTheAnswers) {
     const PtyEnd end = pty.WaitForEnd();
     EXPECT_EQ(end.signal, c.signal);
     EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+    EXPECT_EQ(HandBackFaults(pty.Vt(), kUsersStyle), "");
     ExpectNoAnswerShown(pty);
     EXPECT_EQ(pty.TakeInputLeft(), "");
   }
