@@ -5,7 +5,9 @@
 // passing, the keys and the answers must be the ones the bytes give fed one at a time (as the
 // keyboard feeds them); with time passing between pieces, the decoder must always decide
 // something once its wait is over (a key, or an answer cut short dropped), so a reader never
-// hangs.
+// hangs. Bytes that may still become an expected answer have no wait of their own: they are
+// decided once the answers are given up, as the keyboard gives them up when their time is
+// over.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -39,12 +41,14 @@ void Drain(KeyDecoder& decoder, std::vector<KeyCode>& keys) {
   }
   FUZZ_CHECK(decoder.count < decoder.pending.size());
   const std::optional<Duration> wait = TimeUntilDecided(decoder);
-  FUZZ_CHECK(wait.has_value() == (decoder.count > 0));
-  if (wait) FUZZ_CHECK(*wait > Duration::zero());
+  if (wait) FUZZ_CHECK(decoder.count > 0 && *wait > Duration::zero());
+  if (!decoder.answers.expected) FUZZ_CHECK(wait.has_value() == (decoder.count > 0));
 }
 
-// The end of the bytes: once the wait is over everything pending is decided.
+// The end of the bytes: the answers are given up, and once the wait is over everything pending
+// is decided.
 void Finish(KeyDecoder& decoder, std::vector<KeyCode>& keys) {
+  if (decoder.answers.expected) GiveUpAnswers(decoder);
   TimePassed(decoder, kEscapeWait);
   while (const std::optional<KeyCode> key = NextKey(decoder)) {
     CheckKey(*key);
@@ -57,6 +61,7 @@ void Finish(KeyDecoder& decoder, std::vector<KeyCode>& keys) {
 struct Decoded {
   std::vector<KeyCode> keys;
   std::optional<int> cursorStyle;
+  std::optional<vt::TabStops> tabStops;
   bool complete = false;
   bool operator==(const Decoded&) const = default;
 };
@@ -70,7 +75,8 @@ KeyDecoder Fresh(bool utf8, bool answers) {
 
 Decoded Result(const KeyDecoder& decoder, std::vector<KeyCode> keys) {
   FUZZ_CHECK(!(decoder.answers.expected && decoder.answers.complete));
-  return {std::move(keys), decoder.answers.cursorStyle, decoder.answers.complete};
+  return {std::move(keys), decoder.answers.cursorStyle, decoder.answers.tabStops,
+          decoder.answers.complete};
 }
 
 Decoded OneByteAtATime(std::span<const std::uint8_t> bytes, bool utf8, bool answers) {
