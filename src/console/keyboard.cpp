@@ -86,11 +86,9 @@ void PassOnAnswers() {
 }
 
 // The answers are still to be taken out of the keys: while the terminal owes them, or while
-// they are among the bytes a handler read that are not decoded yet.
+// they are among the bytes a handler read that have not all gone into the decoder yet.
 bool AnswersExpected() {
-  if (keyboard.rawStart == keyboard.rawEnd && keyboard.decoder.count == 0) {
-    keyboard.answersRead = false;
-  }
+  if (keyboard.rawStart == keyboard.rawEnd) keyboard.answersRead = false;
   return !keyboard.decoder.answers.complete && (keyboard.answersRead || TerminalAnswersExpected());
 }
 

@@ -185,10 +185,10 @@ SettingsPut PutSettings(int fd, const termios& settings, Retry retry, int& error
 SettingsPut PutRunSettingsOn(ChangedTerminal& terminal, int& error) {
   const termios settings = RunSettingsOf(terminal);
   termios before{};
-  const bool rawBefore =
+  const bool onBefore =
       tcgetattr(terminal.fd, &before) != 0 || SameInFieldsChanged(before, settings);
   const SettingsPut put = PutSettings(terminal.fd, settings, Retry::AfterASignal, error);
-  if (put == SettingsPut::Holding && (terminal.changes.Load() & kRaw) != 0 && !rawBefore) {
+  if (put == SettingsPut::Holding && (terminal.changes.Load() & kRaw) != 0 && !onBefore) {
     int waiting = 0;
     if (ioctl(terminal.fd, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
     cookedInput.Store(static_cast<long>(waiting) * 2 + ((before.c_iflag & ICRNL) != 0 ? 1 : 0));
