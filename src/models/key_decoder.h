@@ -4,7 +4,8 @@
 // When the bytes so far are the start of a longer sequence (a lone Esc, a partial escape
 // sequence or UTF-8 character), the decoder waits: the caller tells it how much time has
 // passed, and once kEscapeWait has gone by without the rest, the bytes are decided as they
-// stand. Feeding a sequence whole or byte by byte gives the same keys.
+// stand. Feeding a sequence whole or byte by byte gives the same keys. A decoder allocates
+// nothing and takes no lock: a signal handler may use one of its own (async-signal-safe).
 #pragma once
 
 #include <array>
