@@ -5,7 +5,9 @@
 // passing, the keys and the answers must be the ones the bytes give fed one at a time (as the
 // keyboard feeds them); with time passing between pieces, the decoder must always decide
 // something once its wait is over (a key, or an answer cut short dropped), so a reader never
-// hangs.
+// hangs. Bytes that may still become an expected answer have no wait of their own: they are
+// decided once the answers are given up, as the keyboard gives them up when their time is
+// over.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -39,12 +41,14 @@ void Drain(KeyDecoder& decoder, std::vector<KeyCode>& keys) {
   }
   FUZZ_CHECK(decoder.count < decoder.pending.size());
   const std::optional<Duration> wait = TimeUntilDecided(decoder);
-  FUZZ_CHECK(wait.has_value() == (decoder.count > 0));
-  if (wait) FUZZ_CHECK(*wait > Duration::zero());
+  if (wait) FUZZ_CHECK(decoder.count > 0 && *wait > Duration::zero());
+  if (!decoder.answers.expected) FUZZ_CHECK(wait.has_value() == (decoder.count > 0));
 }
 
-// The end of the bytes: once the wait is over everything pending is decided.
+// The end of the bytes: the answers are given up, and once the wait is over everything pending
+// is decided.
 void Finish(KeyDecoder& decoder, std::vector<KeyCode>& keys) {
+  if (decoder.answers.expected) GiveUpAnswers(decoder);
   TimePassed(decoder, kEscapeWait);
   while (const std::optional<KeyCode> key = NextKey(decoder)) {
     CheckKey(*key);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/screen_host.h"
+#include "console/terminal_answers.h"
 #include "models/key_decoder.h"
 #include "platform/byte_io.h"
 #include "platform/device_faults.h"
@@ -15,10 +16,6 @@ namespace lexdrill {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A terminal answers its queries at once; over a slow link it takes a few hundred
-// milliseconds.
-constexpr std::chrono::milliseconds kAnswerWait{250};
 
 // Bytes read from the terminal wait in `raw` and go into the decoder one at a time, only as
 // far as the next key needs them.
@@ -36,16 +33,27 @@ struct Keyboard {
   // What the screen host has been told of the terminal's answers.
   std::optional<int> passedStyle;
   bool passedComplete = false;
+  std::size_t attributesBegun = 0;  // as last noted for a handler's read
+  // The bytes a handler read hold the answers: they are expected until decoded.
+  bool answersRead = false;
 };
 
 Keyboard keyboard;
 
 using Fill = platform::ReadSomeOutcome;
 
-// Reads what the terminal has; waits up to timeout (none: no limit) for the first byte.
+// Reads what the terminal has; waits up to timeout (none: no limit) for the first byte. What a
+// signal handler read meanwhile (console/terminal_answers.h) came before it.
 Fill FillFrom(std::optional<Clock::duration> timeout) {
   if (keyboard.rawStart == keyboard.rawEnd) keyboard.rawStart = keyboard.rawEnd = 0;
   if (keyboard.rawEnd == keyboard.raw.size()) return Fill::Got;  // full: decode first
+  if (const ReadFromSignal taken =
+          TakeBytesReadFromSignal(std::span(keyboard.raw).subspan(keyboard.rawEnd));
+      taken.count > 0) {
+    keyboard.rawEnd += taken.count;
+    if (taken.answers) keyboard.answersRead = true;
+    return Fill::Got;
+  }
   std::optional<std::chrono::milliseconds> waitMs;
   if (timeout) waitMs = std::chrono::ceil<std::chrono::milliseconds>(*timeout);
   if (const platform::CookedInput cooked = platform::TakeCookedInput(); cooked.count > 0) {
@@ -74,16 +82,45 @@ void PassOnAnswers() {
   TakeTerminalAnswers(answers.cursorStyle, answers.complete);
 }
 
-std::optional<KeyCode> Decode() {
+// The answers are still to be taken out of the keys: while the terminal owes them, or while
+// they are among the bytes a handler read that have not all gone into the decoder yet.
+bool AnswersExpected() {
+  if (keyboard.rawStart == keyboard.rawEnd) keyboard.answersRead = false;
+  return !keyboard.decoder.answers.complete && (keyboard.answersRead || TerminalAnswersExpected());
+}
+
+// Once the answers are no longer expected, the terminal is taken never to answer, and what
+// waited for an answer is decided.
+void ExpectAnswersWhileOwed() {
   TerminalAnswers& answers = keyboard.decoder.answers;
-  answers.expected = !answers.complete && TerminalAnswersAwaited();
+  const bool expected = AnswersExpected();
+  if (answers.expected && !expected) GiveUpAnswers(keyboard.decoder);
+  answers.expected = expected;
+}
+
+std::optional<KeyCode> Decode() {
+  ExpectAnswersWhileOwed();
+  const TerminalAnswers& answers = keyboard.decoder.answers;
   for (;;) {
     std::optional<KeyCode> key = NextKey(keyboard.decoder);
     if (answers.expected || answers.complete) PassOnAnswers();
-    if (key) return key;
-    if (keyboard.rawStart == keyboard.rawEnd) return std::nullopt;
+    if (key || keyboard.rawStart == keyboard.rawEnd) {
+      // A handler that reads the rest of an answer goes on from what has begun of it.
+      const std::size_t begun = AttributesBegun(keyboard.decoder);
+      if (begun != keyboard.attributesBegun) NoteAttributesBegun(keyboard.attributesBegun = begun);
+      return key;
+    }
     FeedBytes(keyboard.decoder, {&keyboard.raw[keyboard.rawStart++], 1});
   }
+}
+
+// How long a wait for bytes may last: until the pending bytes are decided, and while the
+// terminal's answers are expected, no longer than they are owed.
+std::optional<Clock::duration> WaitLimit() {
+  std::optional<Clock::duration> limit = TimeUntilDecided(keyboard.decoder);
+  if (!keyboard.decoder.answers.expected) return limit;
+  const Clock::duration owed = std::chrono::ceil<Clock::duration>(AnswersOwedFor());
+  return limit ? std::min(*limit, owed) : owed;
 }
 
 }  // namespace
@@ -113,7 +150,7 @@ std::optional<KeyCode> ReadKey() {
     // would stop it, until the shell brings it to the foreground; then it takes the terminal
     // back before it reads.
     if (!platform::InForeground(keyboard.fd) && platform::StopForTerminal()) continue;
-    const std::optional<Clock::duration> deadline = TimeUntilDecided(keyboard.decoder);
+    const std::optional<Clock::duration> deadline = WaitLimit();
     const Clock::time_point before = Clock::now();
     const Fill fill = FillFrom(deadline);
     if (fill == Fill::Gone) return std::nullopt;
@@ -131,10 +168,8 @@ bool KeyWaiting() {
 }
 
 void AwaitTerminalAnswers() {
-  while (keyboard.fd >= 0 && TerminalAnswersAwaited() && platform::InForeground(keyboard.fd)) {
-    const Clock::duration left = TerminalAskedAt() + kAnswerWait - Clock::now();
-    if (left <= Clock::duration::zero()) return;
-    if (FillFrom(left) == Fill::Gone) return;
+  while (keyboard.fd >= 0 && AnswersExpected() && platform::InForeground(keyboard.fd)) {
+    if (FillFrom(std::chrono::ceil<Clock::duration>(AnswersOwedFor())) == Fill::Gone) return;
     while (Decode()) {
     }
   }
@@ -142,6 +177,17 @@ void AwaitTerminalAnswers() {
 
 void DiscardTypeAhead() {
   keyboard.lookahead.reset();
+  // What the terminal still owes is kept: what waits is read, and only its keys are dropped.
+  if (keyboard.fd >= 0 && AnswersExpected() && platform::InForeground(keyboard.fd)) {
+    do {
+      while (Decode()) {
+      }
+    } while (FillFrom(Clock::duration::zero()) == Fill::Got);
+    ClearDecoder(keyboard.decoder);
+    keyboard.cookedLeft = 0;
+    platform::TakeCookedInput();
+    return;
+  }
   keyboard.rawStart = keyboard.rawEnd = 0;
   keyboard.cookedLeft = 0;
   platform::TakeCookedInput();  // what waited is dropped with the rest

@@ -19,12 +19,13 @@ std::optional<KeyCode> ReadKey();
 // and pasted text come in with the read that takes every byte waiting).
 bool KeyWaiting();
 
-// Drops every key typed ahead.
+// Drops every key typed ahead; what the terminal still owes to the take-over's queries is kept
+// (console/terminal_answers.h).
 void DiscardTypeAhead();
 
-// At the end: what the terminal still owes to the take-over's queries is waited for, up to a
-// short while after they went out, so that a late answer reaches neither the editor nor the
-// shell. The keys read meanwhile are dropped with the rest of the run.
+// At the end: what the terminal still owes to the take-over's queries is waited for, for as
+// long as it is owed, so that a late answer reaches neither the editor nor the shell. The keys
+// read meanwhile are dropped with the rest of the run.
 void AwaitTerminalAnswers();
 
 }  // namespace lexdrill

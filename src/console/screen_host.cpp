@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/terminal_answers.h"
 #include "core/errors.h"
 #include "core/run_state.h"
 #include "models/screen_frame.h"
@@ -38,11 +39,10 @@ struct Host {
   bool handBackAbandoned = false;
   // The grid is the end's own: the last screen, whose words every hand-back from here on shows.
   bool ending = false;
-  // The user's cursor style is asked for at the take-over where the keyboard is this terminal
-  // (the answer goes into shown.userCursorStyle).
+  // The user's cursor style is asked for at the take-over where the keyboard (answersFd) is
+  // this terminal (the answer goes into shown.userCursorStyle).
   bool asksTerminal = false;
-  bool answersAwaited = false;
-  std::chrono::steady_clock::time_point askedAt{};
+  int answersFd = -1;
   std::uint32_t drawnChange = 0;
   std::string frame;
   std::string resetBytes;  // where the next reset bytes are made
@@ -52,6 +52,9 @@ struct Host {
   std::size_t resetLength[2] = {};
   std::uint64_t resetStamp[2] = {};  // the grid's cell stamp the buffer's words were made at
   bool resetEnds[2] = {};            // the buffer shows the end's own screen
+  // A buffer puts back the terminal's default cursor style, the user's not known when it was
+  // made: a style a handler reads just before it hands back goes after it.
+  bool resetLacksStyle[2] = {};
   platform::SignalShared<int> resetIndex{0};
 };
 
@@ -86,12 +89,30 @@ void PrepareResetBytes() {
   host.resetLength[next] = bytes.size() < sizeof resetBuffers[next] ? bytes.size() : 0;
   host.resetStamp[next] = screen.cellStamp;
   host.resetEnds[next] = host.ending;
+  host.resetLacksStyle[next] = host.shown.styleChanged && !host.shown.userCursorStyle &&
+                               host.shown.terminal.dialect == vt::CursorDialect::Decscusr;
   host.resetIndex.Store(next);
+}
+
+// The user's cursor style, as a handler read it, after the bytes that gave the terminal its
+// default. Async-signal-safe.
+void PutReadStyleFromSignal(int index) {
+  const std::optional<int> style = CursorStyleReadFromSignal();
+  if (!host.resetLacksStyle[index] || !style) return;
+  char bytes[8] = {'\x1b', '['};
+  std::size_t length = 2;
+  if (*style >= 10) bytes[length++] = static_cast<char>('0' + *style / 10 % 10);
+  bytes[length++] = static_cast<char>('0' + *style % 10);
+  bytes[length++] = ' ';
+  bytes[length++] = 'q';
+  platform::WriteFromSignal(host.fd, bytes, length);
 }
 
 // Nothing to hand back when the terminal does not show the run's frame, unless, at the end,
 // it shows the words of an earlier screen: the end's own are owed after them. Nothing may be
 // written when the run is not in the terminal's foreground (it would paint over the shell).
+// What the terminal still owes is read first, so that it goes to the shell neither after the
+// end nor during a stop.
 void HandBackFromSignal() {
   if (!platform::InForegroundFromSignal(host.fd)) return;
   const int index = host.resetIndex.Load();
@@ -101,7 +122,9 @@ void HandBackFromSignal() {
     host.terminalShows.Store(shown);
     return;
   }
+  AwaitTerminalAnswersFromSignal();
   platform::WriteFromSignal(host.fd, resetBuffers[index], host.resetLength[index]);
+  PutReadStyleFromSignal(index);
 }
 
 // A signal handed the terminal back (a stop, say) and nothing was drawn since: the terminal
@@ -154,12 +177,11 @@ void Present(bool lastFrame) {
     TakeOverTerminal(screen, host.shown, host.shown.size, host.utf8, host.frame);
     host.takenOver = true;
     platform::RegisterUndo({HandBack, HandBackFromSignal});
-    // Not with the last frame: the answers would reach the shell.
+    // Not with the last frame: nothing would be read to take the answers out of the keys.
     if (host.asksTerminal && !lastFrame) {
       host.frame += vt::kRequestCursorStyle;
       host.frame += vt::kRequestDeviceAttributes;
-      host.answersAwaited = true;
-      host.askedAt = std::chrono::steady_clock::now();
+      TerminalAsked(host.answersFd);
     }
   }
   RenderFrame(screen, host.shown, host.frame);
@@ -184,6 +206,7 @@ TextScreen& Screen() {
 
 void SetUpScreenHost(const TerminalEnvironment& environment) {
   host = Host{};
+  SetUpTerminalAnswers();
   host.fd = platform::IsTerminal(1) ? 1 : platform::OpenControllingTerminal();
   // The description is read only where there is a terminal to draw on: a redirected run, or
   // one without a screen to draw, never looks at the database.
@@ -223,21 +246,14 @@ bool FrameOwed() {
          screen.pendingBells > 0;
 }
 
-void AskTerminalAtTakeOver() {
+void AskTerminalAtTakeOver(int keyboardFd) {
   host.asksTerminal = host.fd >= 0 && host.shown.terminal.asksCursorStyle;
-}
-
-bool TerminalAnswersAwaited() {
-  return host.answersAwaited;
-}
-
-std::chrono::steady_clock::time_point TerminalAskedAt() {
-  return host.askedAt;
+  host.answersFd = keyboardFd;
 }
 
 void TakeTerminalAnswers(std::optional<int> cursorStyle, bool complete) {
   host.shown.userCursorStyle = cursorStyle;
-  if (complete) host.answersAwaited = false;
+  if (complete) TerminalAnswered();
   if (host.takenOver) PrepareResetBytes();
 }
 

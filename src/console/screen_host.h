@@ -5,7 +5,6 @@
 // before the program would wait or end.
 #pragma once
 
-#include <chrono>
 #include <optional>
 
 #include "models/terminal_traits.h"
@@ -34,14 +33,10 @@ bool TerminalTakesLinesOnly();
 // Whether a frame is owed: there is a terminal and something changed since the last frame.
 bool FrameOwed();
 
-// Start-up: the keyboard is the screen's own terminal, read raw, so its answers come in with
-// the keys: the take-over asks it for the user's cursor style, to be put back at the end.
-void AskTerminalAtTakeOver();
-
-// The take-over's queries are out and their answers still to come (the keyboard takes them out
-// of the keys), and since when.
-bool TerminalAnswersAwaited();
-std::chrono::steady_clock::time_point TerminalAskedAt();
+// Start-up: the keyboard (keyboardFd) is the screen's own terminal, read raw, so its answers
+// come in with the keys: the take-over asks it for the user's cursor style, to be put back at
+// the end (console/terminal_answers.h).
+void AskTerminalAtTakeOver(int keyboardFd);
 
 // What the terminal answered: the cursor style it has (the DECSCUSR parameter; none when it did
 // not say), and whether that was all (its device attributes came too).

@@ -22,7 +22,7 @@ std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream, const WaitingCur
       if (cursor != nullptr) ShowCursor(*cursor->screen, cursor->shape);
       PresentFrame();
     }
-    const platform::ByteRead got = platform::ReadByte(stream.fd);
+    const platform::ByteRead got = platform::ReadByte(stream.fd, !stream.neverWaits);
     if (waits && cursor != nullptr) HideCursor(*cursor->screen);
     switch (got.outcome) {
       case platform::ReadOutcome::Byte:

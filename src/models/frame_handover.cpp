@@ -84,7 +84,7 @@ void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBack
     out += vt::kResetAttributes;
   }
   AppendLastWords(screen, shown, out);
-  vt::AppendUserCursorStyle(out, terminal.dialect, shown.userCursorStyle);
+  if (shown.styleChanged) vt::AppendUserCursorStyle(out, terminal.dialect, shown.userCursorStyle);
   const bool shownAlready = form == HandBackForm::Normal && shown.valid && shown.cursorKnown &&
                             shown.cursor != CursorShape::Hidden;
   if (!shownAlready) out += vt::kShowCursor;

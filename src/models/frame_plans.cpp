@@ -410,6 +410,7 @@ void Record(const FrameInput& in, const PlanResult& best, ShownScreen& shown) {
   shown.cursor = best.cursor.cursor;
   shown.cursorKnown = best.cursor.known;
   shown.style = best.cursor.style;
+  if (shown.style != CursorShape::Hidden) shown.styleChanged = true;
 }
 
 }  // namespace

@@ -220,15 +220,26 @@ Step ControlSequence(std::span<const std::uint8_t> bytes) {
           i + 1, true};
 }
 
-// bytes starts with ESC P, and an answer is expected: a device control string, up to the
-// string terminator ESC \. Another byte after an ESC inside ends it there.
+// bytes starts with ESC P, and an answer is expected: a device control string of the shape
+// the cursor style's query is answered in (digits, $ r, the text), up to the string terminator
+// ESC \; another byte after an ESC inside ends it there. Bytes that leave that shape before the
+// text make ESC P Alt+P, and the rest keys.
 Step DeviceControlString(std::span<const std::uint8_t> bytes) {
-  for (std::size_t i = 2; i < bytes.size(); ++i) {
+  const Step unfinished{kUnknownKey, bytes.size(), false, true};
+  constexpr Step kAltP{kUnknownKey, 2, true};
+  std::size_t i = 2;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9')
+    ++i;
+  if (i == bytes.size()) return unfinished;
+  if (bytes[i] != '$') return kAltP;
+  if (++i == bytes.size()) return unfinished;
+  if (bytes[i] != 'r') return kAltP;
+  for (++i; i < bytes.size(); ++i) {
     if (bytes[i] != kEsc) continue;
     if (i + 1 == bytes.size()) break;
     return {kUnknownKey, bytes[i + 1] == '\\' ? i + 2 : i, true, true};
   }
-  return {kUnknownKey, bytes.size(), false, true};
+  return unfinished;
 }
 
 // bytes starts with ESC O.
@@ -316,16 +327,51 @@ bool MustWait(const KeyDecoder& decoder, const Step& step) {
   return !step.complete && decoder.count < decoder.pending.size();
 }
 
+// The unfinished front can still become an expected answer: one under way, or its first bytes
+// (a lone Esc, ESC [), which a slow link may have cut off from the rest. Such bytes wait for as
+// long as answers are expected.
+bool AnswerMayFollow(const KeyDecoder& decoder, const Step& step) {
+  if (!decoder.answers.expected || step.complete) return false;
+  if (step.answer) return true;
+  return decoder.pending[0] == kEsc &&
+         (decoder.count == 1 || (decoder.count == 2 && decoder.pending[1] == '['));
+}
+
+// Drops the front's bytes.
+void Drop(KeyDecoder& decoder, std::size_t length) {
+  std::copy(decoder.pending.begin() + static_cast<std::ptrdiff_t>(length),
+            decoder.pending.begin() + static_cast<std::ptrdiff_t>(decoder.count),
+            decoder.pending.begin());
+  decoder.count -= length;
+}
+
+bool SkippingString(const KeyDecoder& decoder) {
+  return decoder.skipping == Skipping::String || decoder.skipping == Skipping::StringEscape;
+}
+
 }  // namespace
 
 void FeedBytes(KeyDecoder& decoder, std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
   decoder.waited = {};
   for (const std::uint8_t b : bytes) {
-    if (decoder.skipping) {
-      if (IsParameterByte(b) || IsIntermediateByte(b)) continue;
-      decoder.skipping = false;
-      if (IsFinalByte(b)) continue;
+    switch (decoder.skipping) {
+      case Skipping::None:
+        break;
+      case Skipping::Sequence:
+        if (IsParameterByte(b) || IsIntermediateByte(b)) continue;
+        decoder.skipping = Skipping::None;
+        if (IsFinalByte(b)) continue;
+        break;
+      case Skipping::String:
+        if (b == kEsc) decoder.skipping = Skipping::StringEscape;
+        continue;
+      case Skipping::StringEscape:
+        decoder.skipping = Skipping::None;
+        if (b == '\\') continue;
+        // The ESC started something else.
+        if (decoder.count < decoder.pending.size()) decoder.pending[decoder.count++] = kEsc;
+        break;
     }
     if (decoder.count == decoder.pending.size()) return;
     decoder.pending[decoder.count++] = b;
@@ -334,23 +380,30 @@ void FeedBytes(KeyDecoder& decoder, std::span<const std::uint8_t> bytes) {
 
 void TimePassed(KeyDecoder& decoder, std::chrono::steady_clock::duration elapsed) {
   if (elapsed > std::chrono::steady_clock::duration::zero()) decoder.waited += elapsed;
-  // The rest of an over-long sequence comes at once or not at all.
-  if (decoder.waited >= kEscapeWait) decoder.skipping = false;
+  // The rest of an over-long sequence comes at once or not at all; an answer's, while it is
+  // expected.
+  if (decoder.waited >= kEscapeWait && !(SkippingString(decoder) && decoder.answers.expected)) {
+    decoder.skipping = Skipping::None;
+  }
 }
 
 std::optional<KeyCode> NextKey(KeyDecoder& decoder) {
   while (decoder.count > 0) {
     const Step step = ExamineFront(decoder);
     if (!step.complete) {
-      if (MustWait(decoder, step) && decoder.waited < kEscapeWait) return std::nullopt;
-      if (decoder.count == decoder.pending.size() && !step.answer) decoder.skipping = true;
+      if (MustWait(decoder, step) &&
+          (decoder.waited < kEscapeWait || AnswerMayFollow(decoder, step))) {
+        return std::nullopt;
+      }
+      if (decoder.count == decoder.pending.size()) {
+        const bool string = step.answer && decoder.pending[1] == 'P';
+        decoder.skipping = string ? Skipping::String : Skipping::Sequence;
+      }
     }
     if (step.answer && step.complete) {
       TakeAnswer(decoder.answers, Pending(decoder).first(step.length));
     }
-    std::copy(decoder.pending.begin() + step.length, decoder.pending.begin() + decoder.count,
-              decoder.pending.begin());
-    decoder.count -= step.length;
+    Drop(decoder, step.length);
     if (!step.answer) return step.key;
   }
   return std::nullopt;
@@ -359,15 +412,33 @@ std::optional<KeyCode> NextKey(KeyDecoder& decoder) {
 std::optional<std::chrono::steady_clock::duration> TimeUntilDecided(const KeyDecoder& decoder) {
   if (decoder.count == 0) return std::nullopt;
   const Step step = ExamineFront(decoder);
-  if (!MustWait(decoder, step)) return std::nullopt;
+  if (!MustWait(decoder, step) || AnswerMayFollow(decoder, step)) return std::nullopt;
   const std::chrono::steady_clock::duration wait{kEscapeWait};
   return std::max(wait - decoder.waited, std::chrono::steady_clock::duration::zero());
 }
 
 void ClearDecoder(KeyDecoder& decoder) {
-  decoder.count = 0;
   decoder.waited = {};
-  decoder.skipping = false;
+  if (decoder.count > 0 && AnswerMayFollow(decoder, ExamineFront(decoder))) return;
+  decoder.count = 0;
+  if (!(SkippingString(decoder) && decoder.answers.expected)) decoder.skipping = Skipping::None;
+}
+
+void GiveUpAnswers(KeyDecoder& decoder) {
+  if (decoder.count > 0) {
+    const Step step = ExamineFront(decoder);
+    if (step.answer && !step.complete) Drop(decoder, step.length);
+  }
+  if (SkippingString(decoder)) decoder.skipping = Skipping::None;
+  decoder.answers.expected = false;
+}
+
+std::size_t AttributesBegun(const KeyDecoder& decoder) {
+  if (decoder.count == 0 || decoder.pending[0] != kEsc) return 0;
+  if (!AnswerMayFollow(decoder, ExamineFront(decoder))) return 0;
+  if (decoder.count == 1) return 1;
+  if (decoder.pending[1] != '[') return 0;
+  return decoder.count == 2 ? 2 : decoder.pending[2] == '?' ? 3 : 0;
 }
 
 }  // namespace lexdrill

@@ -41,8 +41,9 @@ struct ShownScreen {
   // drill's colours, the alternate screen.
   TerminalTraits terminal;
   // The user's cursor style, as the terminal said (the DECSCUSR parameter), put back at the
-  // end; none: the terminal's own default.
+  // end where the run changed it; none: the terminal's own default.
   std::optional<int> userCursorStyle;
+  bool styleChanged = false;  // a cursor style went out since the take-over
   // The run's own screen is entered (the alternate one, where the terminal has one): at the
   // take-over, and again after a hand-back.
   bool ownScreen = false;
@@ -95,11 +96,11 @@ enum class HandBackForm : std::uint8_t {
 // screen erased in place in the terminal's own colours (none of it goes into a scroll-back),
 // the alternate screen left (so that what the terminal showed before the run comes back), and
 // the last screen's words written in the terminal's own colours (AppendLastWords); then the
-// user's cursor style, and the cursor visible. Where the terminal has no alternate screen, or
-// ignores it, the words stand alone on the erased screen, so that nothing shows twice. Where
-// the record has the terminal showing the user's screen again (a signal's hand-back gave it
-// back), the run's own screen is entered first. The normal form does not show a cursor the
-// record has as shown. Pure: the record is not changed.
+// user's cursor style where the run changed it, and the cursor visible. Where the terminal has
+// no alternate screen, or ignores it, the words stand alone on the erased screen, so that
+// nothing shows twice. Where the record has the terminal showing the user's screen again (a
+// signal's hand-back gave it back), the run's own screen is entered first. The normal form
+// does not show a cursor the record has as shown. Pure: the record is not changed.
 void AppendHandBack(const TextScreen& screen, const ShownScreen& shown, HandBackForm form,
                     std::string& out);
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/system_calls.h"
@@ -17,20 +18,7 @@ namespace {
 constexpr int kSignalWriteWaits = 4;
 constexpr int kSignalWriteWaitMs = 100;
 
-// One read request that a signal handler can end before it waits (wait_wake.h): ended so, it
-// fails with EINTR, and no byte that it read is lost. A regular file's read waits for nothing,
-// and is just the read.
-ssize_t WakeableRead(int fd, void* buffer, std::size_t count) {
-  ssize_t got = -1;
-  int error = EINTR;
-  if (BeginWait(fd)) {
-    got = SystemRead(fd, buffer, count);
-    error = errno;
-  }
-  if (EndWait() && got < 0 && error == EAGAIN) error = EINTR;
-  errno = error;
-  return got;
-}
+constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
 
 }  // namespace
 
@@ -40,43 +28,58 @@ int WriteByte(int fd, std::uint8_t byte) {
   return WriteAll(fd, std::string_view(&c, 1));
 }
 
-ByteRead ReadByte(int fd) {
+ByteRead ReadByte(int fd, bool mayWait) {
   for (;;) {
+    // A descriptor that cannot be waited on is read all the same: the read says what is wrong.
+    if (mayWait && WaitForInput(fd, -1) == WaitEnd::Woken) return {ReadOutcome::Interrupted, 0};
     std::uint8_t byte = 0;
-    const ssize_t got = WakeableRead(fd, &byte, 1);
+    const ssize_t got = SystemRead(fd, &byte, 1);
     if (got == 1) return {ReadOutcome::Byte, byte};
     if (got == 0) return {ReadOutcome::End, 0};
     const int error = errno;
     if (error == EINTR) return {ReadOutcome::Interrupted, 0};
+    // Left non-blocking by whoever started us, and its bytes taken by another reader: waited
+    // for again.
     if (error == EAGAIN) {
-      // A standard input left non-blocking by whoever started us: wait for it.
-      pollfd wait{fd, POLLIN, 0};
-      if (poll(&wait, 1, -1) < 0 && errno == EINTR) return {ReadOutcome::Interrupted, 0};
+      mayWait = true;
       continue;
     }
     return {ReadOutcome::Failed, 0, error};
   }
 }
 
-// Without a time limit the read itself waits: one request, where a poll and a read would be
-// two. Only a descriptor left non-blocking (it answers EAGAIN at once) is waited for by poll.
 ReadSome ReadWaiting(int fd, std::span<std::uint8_t> buffer,
                      std::optional<std::chrono::milliseconds> timeout) {
-  pollfd ready{fd, POLLIN, 0};
-  if (timeout) {
-    const int waitMs = timeout->count() < 0 ? 0 : static_cast<int>(timeout->count());
-    const int polled = poll(&ready, 1, waitMs);
-    if (polled < 0) return {errno == EINTR ? ReadSomeOutcome::Nothing : ReadSomeOutcome::Gone};
-    if (polled == 0) return {ReadSomeOutcome::Nothing};
-  }
+  const int waitMs = !timeout ? -1 : timeout->count() < 0 ? 0 : static_cast<int>(timeout->count());
+  const WaitEnd end = WaitForInput(fd, waitMs);
+  if (end == WaitEnd::TimedOut || end == WaitEnd::Woken) return {ReadSomeOutcome::Nothing};
+  const ssize_t got = SystemRead(fd, buffer.data(), buffer.size());
+  if (got > 0) return {ReadSomeOutcome::Got, static_cast<std::size_t>(got)};
+  if (got == 0) return {end == WaitEnd::Ready ? ReadSomeOutcome::Nothing : ReadSomeOutcome::Gone};
+  if (errno == EINTR || errno == EAGAIN) return {ReadSomeOutcome::Nothing};
+  return {ReadSomeOutcome::Gone};
+}
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+std::size_t ReadBeforeFromSignal(int fd, std::span<std::uint8_t> buffer, std::int64_t deadline) {
   for (;;) {
-    const ssize_t got = timeout ? SystemRead(fd, buffer.data(), buffer.size())
-                                : WakeableRead(fd, buffer.data(), buffer.size());
-    if (got > 0) return {ReadSomeOutcome::Got, static_cast<std::size_t>(got)};
-    if (got == 0) return {ReadSomeOutcome::Gone};
-    if (errno == EINTR || (errno == EAGAIN && timeout)) return {ReadSomeOutcome::Nothing};
-    if (errno != EAGAIN) return {ReadSomeOutcome::Gone};
-    if (poll(&ready, 1, -1) < 0 && errno == EINTR) return {ReadSomeOutcome::Nothing};
+    const std::int64_t left = deadline - MonotonicNanoseconds();
+    if (left <= 0) return 0;
+    pollfd ready{fd, POLLIN, 0};
+    const int waitMs =
+        static_cast<int>((left + kNanosecondsPerMillisecond - 1) / kNanosecondsPerMillisecond);
+    const int polled = SystemPoll(&ready, 1, waitMs);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return 0;
+    const ssize_t got = SystemRead(fd, buffer.data(), buffer.size());
+    if (got > 0) return static_cast<std::size_t>(got);
+    const bool hungUp = (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (got < 0 ? errno != EINTR && errno != EAGAIN : hungUp) return 0;
   }
 }
 

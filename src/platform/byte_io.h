@@ -1,5 +1,6 @@
 // Reads and writes on file descriptors: one byte per request on the standard streams, whole
-// runs for terminal frames.
+// runs for terminal frames. Every read that may wait waits first in platform/wait_wake.h, so
+// that a signal handler's wake ends it.
 #pragma once
 
 #include <chrono>
@@ -26,8 +27,8 @@ int WriteByte(int fd, std::uint8_t byte);
 
 // One read request of one byte. The end of input gives End, a failed read Failed with its
 // error; a signal that arrived while waiting gives Interrupted, for the caller to deal with and
-// read again.
-ByteRead ReadByte(int fd);
+// read again. A descriptor that never waits (a regular file) is read without a wait first.
+ByteRead ReadByte(int fd, bool mayWait = true);
 
 // What a read of whatever is waiting gave.
 enum class ReadSomeOutcome : std::uint8_t { Got, Nothing, Gone };
@@ -37,10 +38,20 @@ struct ReadSome {
 };
 
 // Waits up to timeout (nothing: without a limit) for fd to have bytes, then reads as many as
-// are there and fit into buffer. Nothing: the time ran out or a signal arrived; Gone: the end
-// of input, or an error.
+// are there and fit into buffer. Nothing: the time ran out, a signal arrived, or the bytes the
+// wait saw were gone when the read came (a terminal in raw mode reads what is there, and a
+// signal handler may have taken them); Gone: the end of input, or an error.
 ReadSome ReadWaiting(int fd, std::span<std::uint8_t> buffer,
                      std::optional<std::chrono::milliseconds> timeout);
+
+// The monotonic clock in nanoseconds, for deadlines that a signal handler keeps too.
+// Async-signal-safe.
+std::int64_t MonotonicNanoseconds();
+
+// From a signal handler: waits until deadline (MonotonicNanoseconds) for fd to have bytes, then
+// reads what is there into buffer. The bytes read; 0 when the deadline came first, or the
+// descriptor has nothing more to give. Async-signal-safe.
+std::size_t ReadBeforeFromSignal(int fd, std::span<std::uint8_t> buffer, std::int64_t deadline);
 
 // Whether a read of fd would return at once (a byte, or the end).
 bool ByteReady(int fd);

@@ -84,8 +84,8 @@ void NoteSettingsRefused(int fd, const char* what, int error) {
   Keep(faults[kRefused], fd, what, error);
 }
 
-void NoteSettingsNotGivenBack(int fd, int error) {
-  Keep(faults[kNotGivenBack], fd, "cannot give the terminal its settings back", error);
+void NoteSettingsNotGivenBack(int fd, const char* what, int error) {
+  Keep(faults[kNotGivenBack], fd, what, error);
 }
 
 bool SettingsRefused() {

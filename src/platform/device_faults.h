@@ -17,11 +17,12 @@ void NoteWriteFailure(int error);
 void NoteReadFailure(int error);
 
 // A terminal (fd) would not take the run's settings (what: "cannot put the terminal in raw
-// mode", say), or would not take its own back; error is what the request failed with, 0 when
-// it reported success but the settings did not read back so. The first of each is kept.
-// Async-signal-safe; what stays a text of static storage.
+// mode", say), or would not give up one of them at the end (what: "cannot take the terminal
+// out of raw mode"); error is what the request failed with, 0 when it reported success but the
+// settings did not read back so. The first of each is kept. Async-signal-safe; what stays a
+// text of static storage.
 void NoteSettingsRefused(int fd, const char* what, int error);
-void NoteSettingsNotGivenBack(int fd, int error);
+void NoteSettingsNotGivenBack(int fd, const char* what, int error);
 
 // Whether a terminal would not take the run's settings: it is not read again.
 bool SettingsRefused();

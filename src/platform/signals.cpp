@@ -67,7 +67,6 @@ void Unblock(int signal) {
 // own handlers there, and they get the signal.)
 void OnEndingSignal(int signal) {
   const int savedErrno = errno;
-  EndWakeFromSignal();
   RunUndoFromSignal();
   sigaction(signal, &previous[signal], nullptr);
   Unblock(signal);
@@ -77,7 +76,6 @@ void OnEndingSignal(int signal) {
 
 void OnStop(int) {
   const int savedErrno = errno;
-  EndWakeFromSignal();
   RunUndoFromSignal();
   struct sigaction ours {};
   struct sigaction fallback {};
@@ -123,8 +121,8 @@ void OnBreakingInterrupt(int) {
   errno = savedErrno;
 }
 
-// The signals whose handlers wake a wait: held back while the terminal is handed back from a
-// handler, so that none makes the terminal non-blocking again behind the hand-back.
+// The signals whose handlers wake a wait or take the terminal again: held back while the
+// terminal is handed back from a handler, so that none takes it again behind the hand-back.
 void AddWakingSignals(sigset_t& set) {
   for (const int signal : {SIGCONT, SIGWINCH, SIGINT})
     sigaddset(&set, signal);
@@ -160,6 +158,7 @@ void InstallQuietInterrupt() {
 }
 
 void InterruptBreaksReads() {
+  SetUpWake();
   interrupted.Store(false);
   // Without SA_RESTART: the read that waits returns.
   Install(SIGINT, OnBreakingInterrupt, 0, nullptr);
@@ -170,10 +169,13 @@ bool TakeInterrupt() {
 }
 
 void InstallTerminalGuards() {
+  SetUpWake();
   resized.Store(false);
   continued.Store(false);
-  // While one ending signal hands the terminal back, the others, a stop and the signals that
-  // wake a wait come after; they end, stop or change nothing that is still being handed back.
+  // While one ending signal or a stop hands the terminal back, the others, a stop and the
+  // signals that wake a wait come after; they end, stop or change nothing that is still being
+  // handed back. (Blocked while the program is stopped, an ending signal waits for the continue
+  // as it would anyway: a stopped process takes no signal but SIGKILL.)
   sigset_t handingBack;
   sigemptyset(&handingBack);
   ForEachEndingSignal([&](int signal) { sigaddset(&handingBack, signal); });
@@ -189,10 +191,7 @@ void InstallTerminalGuards() {
   });
   // Without SA_RESTART: a wait in progress returns, so that the frame is drawn again. A stop
   // ignored at start-up stays ignored too.
-  sigset_t stopping;
-  sigemptyset(&stopping);
-  AddWakingSignals(stopping);
-  Install(SIGTSTP, OnStop, 0, &previous[SIGTSTP], &stopping);
+  Install(SIGTSTP, OnStop, 0, &previous[SIGTSTP], &handingBack);
   if (previous[SIGTSTP].sa_handler == SIG_IGN) sigaction(SIGTSTP, &previous[SIGTSTP], nullptr);
   Install(SIGCONT, OnContinue, 0, &previous[SIGCONT]);
   Install(SIGWINCH, OnResize, 0, &previous[SIGWINCH]);

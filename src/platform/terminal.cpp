@@ -23,9 +23,11 @@ constexpr int kRaw = 2;
 constexpr int kNoEcho = 4;
 
 // What each change clears. Raw mode: no echo, no line buffering, CR not turned into LF, no
-// flow control keys; it also reads each byte as it comes (VMIN 1, VTIME 0). Settings read back
-// are compared in these fields alone: a terminal need not give back every other bit as it was
-// set (a pseudo-terminal keeps its own character size, say).
+// flow control keys; a read returns what is there and never waits (VMIN 0, VTIME 0): the wait
+// is the poll before it (platform/wait_wake.h), and a read after it cannot hang when a signal
+// handler took the bytes the poll saw. Settings read back are compared in these fields alone:
+// a terminal need not give back every other bit as it was set (a pseudo-terminal keeps its own
+// character size, say).
 constexpr tcflag_t kBreakOffLocal = ISIG;
 constexpr tcflag_t kRawInput =
     ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK | PARMRK | BRKINT;
@@ -35,6 +37,12 @@ constexpr tcflag_t kLocalChanged = kBreakOffLocal | kRawLocal | kNoEchoLocal;
 
 // A settings request is made at most this often before the terminal counts as refusing it.
 constexpr int kSettingsAttempts = 8;
+
+// Whether a request that fails is made again whatever it failed with (the hand-back: the
+// terminal is the user's once the run ends, and is given back however it answers), or only
+// while a signal cuts it short (the run's own settings: a terminal that refuses them otherwise
+// ends the run).
+enum class Retry : std::uint8_t { AfterASignal, AfterAnyFailure };
 
 // One terminal whose settings the run changes, however many descriptors lead to it. The
 // settings are the run's only while it is in the terminal's foreground: they go on when the
@@ -51,7 +59,6 @@ struct ChangedTerminal {
   SignalShared<bool> runSettingsMayBeOn;  // a take began: the terminal is owed a hand-back
   SignalShared<bool> runSettingsHeld;     // they are on, as read back
   SignalShared<bool> refused;             // it would not take them: it is tried no more
-  bool rawWhenLastPut = false;            // raw mode was among them when last put on
 };
 
 constexpr int kMaxTerminals = 2;
@@ -62,7 +69,10 @@ int breakOffTerminal = -1;  // the index of the keyboard, whose Break setting is
 int rawTerminal = -1;       // of the keyboard in raw mode
 int noEchoTerminal = -1;    // of the screen terminal that is only drawn on
 int changesNotUndone = 0;
-CookedInput cookedInput;  // what waited when raw mode went on, until the keyboard takes it
+// What waited when raw mode last went on, until the keyboard takes it: the count of bytes
+// times two, plus one when an LF among them is an Enter; 0 for none. One value, so that a
+// handler's take never mixes with the run's.
+SignalShared<long> cookedInput{0};
 
 // The last answers to the foreground question, one per descriptor asked, each valid while no
 // continue has come since. Only the run's own code asks through them; a handler that
@@ -124,21 +134,25 @@ termios RunSettingsOf(const ChangedTerminal& terminal) {
   if (changes & kRaw) {
     settings.c_iflag &= ~kRawInput;
     settings.c_lflag &= ~kRawLocal;
-    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 0;
   }
   if (changes & kNoEcho) settings.c_lflag &= ~kNoEchoLocal;
   return settings;
 }
 
+// Whether two settings agree in the fields the run changes.
+bool SameInFieldsChanged(const termios& a, const termios& b) {
+  return (a.c_iflag & kRawInput) == (b.c_iflag & kRawInput) &&
+         (a.c_lflag & kLocalChanged) == (b.c_lflag & kLocalChanged) &&
+         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
 // Whether the terminal has the settings wanted, in the fields the run changes.
 // Async-signal-safe.
 bool ReadsBackAs(int fd, const termios& wanted) {
   termios now{};
-  if (tcgetattr(fd, &now) != 0) return false;
-  return (now.c_iflag & kRawInput) == (wanted.c_iflag & kRawInput) &&
-         (now.c_lflag & kLocalChanged) == (wanted.c_lflag & kLocalChanged) &&
-         now.c_cc[VMIN] == wanted.c_cc[VMIN] && now.c_cc[VTIME] == wanted.c_cc[VTIME];
+  return tcgetattr(fd, &now) == 0 && SameInFieldsChanged(now, wanted);
 }
 
 // What came of putting settings on a terminal.
@@ -148,22 +162,38 @@ enum class SettingsPut : std::uint8_t {
   Refused,
 };
 
-// Puts settings on a terminal and reads them back: the request is made again while a signal
-// cuts it short or the terminal holds other settings than asked, up to kSettingsAttempts
-// times; one refused otherwise (a terminal hung up) is not made again. error: what the last
-// request failed with, 0 when it reported success. Once the run has lost the terminal's
-// foreground nothing more is tried: a change from the background would stop the process.
-// Async-signal-safe.
-SettingsPut PutSettings(int fd, const termios& settings, int& error) {
+// Puts settings on a terminal and reads them back: the request is made again while the
+// terminal holds other settings than asked, or while it fails as retry allows, up to
+// kSettingsAttempts times. error: what the last request failed with, 0 when it reported
+// success. Once the run has lost the terminal's foreground nothing more is tried: a change from
+// the background would stop the process. Async-signal-safe.
+SettingsPut PutSettings(int fd, const termios& settings, Retry retry, int& error) {
   error = 0;
   for (int attempt = 0; attempt < kSettingsAttempts; ++attempt) {
     if (attempt > 0 && !InForegroundNow(fd)) return SettingsPut::LostForeground;
     const bool done = SystemSetTerminal(fd, TCSANOW, &settings) == 0;
     error = done ? 0 : errno;
     if (ReadsBackAs(fd, settings)) return SettingsPut::Holding;
-    if (!done && error != EINTR) return SettingsPut::Refused;
+    if (!done && error != EINTR && retry == Retry::AfterASignal) return SettingsPut::Refused;
   }
   return SettingsPut::Refused;
+}
+
+// The run's settings on the terminal. Where raw mode comes on with them, what waits now was
+// typed in the settings the terminal had (its own, or the shell's after a stop): their count is
+// kept for the keyboard, as at start-up. Async-signal-safe.
+SettingsPut PutRunSettingsOn(ChangedTerminal& terminal, int& error) {
+  const termios settings = RunSettingsOf(terminal);
+  termios before{};
+  const bool onBefore =
+      tcgetattr(terminal.fd, &before) != 0 || SameInFieldsChanged(before, settings);
+  const SettingsPut put = PutSettings(terminal.fd, settings, Retry::AfterASignal, error);
+  if (put == SettingsPut::Holding && (terminal.changes.Load() & kRaw) != 0 && !onBefore) {
+    int waiting = 0;
+    if (ioctl(terminal.fd, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
+    cookedInput.Store(static_cast<long>(waiting) * 2 + ((before.c_iflag & ICRNL) != 0 ? 1 : 0));
+  }
+  return put;
 }
 
 // The words for a terminal that will not take the run's settings, by what they were to be.
@@ -192,12 +222,10 @@ bool PutRunSettings(ChangedTerminal& terminal) {
     if (tcgetattr(terminal.fd, &terminal.original) != 0) return KeepRefusal(terminal, errno);
     terminal.originalKnown.Store(true);
   }
-  const bool rawBefore = terminal.runSettingsHeld.Load() && terminal.rawWhenLastPut;
-  const termios settings = RunSettingsOf(terminal);
   terminal.runSettingsHeld.Store(false);
   terminal.runSettingsMayBeOn.Store(true);
   int error = 0;
-  switch (PutSettings(terminal.fd, settings, error)) {
+  switch (PutRunSettingsOn(terminal, error)) {
     case SettingsPut::Holding:
       break;
     case SettingsPut::LostForeground:
@@ -206,13 +234,6 @@ bool PutRunSettings(ChangedTerminal& terminal) {
       return KeepRefusal(terminal, error);
   }
   terminal.runSettingsHeld.Store(true);
-  terminal.rawWhenLastPut = (terminal.changes.Load() & kRaw) != 0;
-  if (terminal.rawWhenLastPut && !rawBefore) {
-    // What waits now was typed while the terminal had its own settings.
-    int waiting = 0;
-    if (ioctl(terminal.fd, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
-    cookedInput = {static_cast<std::size_t>(waiting), (terminal.original.c_iflag & ICRNL) != 0};
-  }
   return true;
 }
 
@@ -220,7 +241,7 @@ bool PutRunSettings(ChangedTerminal& terminal) {
 SettingsPut GiveBack(ChangedTerminal& terminal, int& error) {
   terminal.runSettingsMayBeOn.Store(false);
   terminal.runSettingsHeld.Store(false);
-  return PutSettings(terminal.fd, terminal.original, error);
+  return PutSettings(terminal.fd, terminal.original, Retry::AfterAnyFailure, error);
 }
 
 // Every terminal back as the run found it, the last recorded first. A terminal whose
@@ -253,21 +274,35 @@ void ChangeUndone() {
   ForegroundMayHaveChanged();
   terminalCount.Store(0);
   breakOffTerminal = rawTerminal = noEchoTerminal = -1;
-  cookedInput = {};
+  cookedInput.Store(0);
 }
 
-// Takes one change back: the terminal gets the settings of the changes left, the last one
-// gone (or the terminal refusing them) it gets what the run found; one that will not take
-// that back is kept as a fault, to be said. A terminal the run does not hold now is left alone.
+// The words for a change the terminal will not give up.
+const char* TakeBackOf(int change) {
+  if (change & kRaw) return "cannot take the terminal out of raw mode";
+  if (change & kBreakOff) return "cannot switch the terminal's signal keys back on";
+  return "cannot switch the terminal's echo back on";
+}
+
+// Takes one change back: the terminal gets the settings of the changes left, or, the last one
+// gone, what the run found; each request made again whatever it fails with. Where the settings
+// of the changes left do not hold, what the run found is given back at once. A change the
+// terminal will not give up is kept as a fault, said by that change. A terminal the run does
+// not hold now is left alone.
 void TakeBack(int index, int change) {
   ChangedTerminal& terminal = terminals[index];
   terminal.changes.Store(terminal.changes.Load() & ~change);
   if (terminal.runSettingsMayBeOn.Load() && InForegroundNow(terminal.fd)) {
-    if (terminal.changes.Load() == 0 || !PutRunSettings(terminal)) {
-      int error = 0;
-      if (GiveBack(terminal, error) == SettingsPut::Refused) {
-        NoteSettingsNotGivenBack(terminal.fd, error);
+    int error = 0;
+    SettingsPut put = SettingsPut::Refused;
+    if (terminal.changes.Load() != 0 && !terminal.refused.Load()) {
+      put = PutSettings(terminal.fd, RunSettingsOf(terminal), Retry::AfterAnyFailure, error);
+      if (put == SettingsPut::Refused) {
+        NoteSettingsNotGivenBack(terminal.fd, TakeBackOf(change), error);
       }
+    }
+    if (put == SettingsPut::Refused && GiveBack(terminal, error) == SettingsPut::Refused) {
+      NoteSettingsNotGivenBack(terminal.fd, TakeBackOf(change), error);
     }
   }
   ChangeUndone();
@@ -344,9 +379,8 @@ bool SetRawKeyboard(int keyboardFd) {
 }
 
 CookedInput TakeCookedInput() {
-  const CookedInput taken = cookedInput;
-  cookedInput = {};
-  return taken;
+  const long taken = cookedInput.Exchange(0);
+  return {static_cast<std::size_t>(taken / 2), taken % 2 != 0};
 }
 
 bool SetNoEcho(int screenFd) {
@@ -378,13 +412,11 @@ void ReapplyTerminalModesFromSignal() {
         !InForegroundNow(terminal.fd)) {
       continue;
     }
-    const termios settings = RunSettingsOf(terminal);
     terminal.runSettingsMayBeOn.Store(true);
     // Settings that do not hold now are taken again outside the handler, before the next
     // frame or key (TakeTerminals), where a terminal that refuses them can end the run.
     int error = 0;
-    terminal.runSettingsHeld.Store(PutSettings(terminal.fd, settings, error) ==
-                                   SettingsPut::Holding);
+    terminal.runSettingsHeld.Store(PutRunSettingsOn(terminal, error) == SettingsPut::Holding);
   }
 }
 

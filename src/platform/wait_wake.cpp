@@ -1,64 +1,88 @@
 #include "platform/wait_wake.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "platform/signal_shared.h"
+#include "platform/system_calls.h"
 
 namespace lexdrill::platform {
 namespace {
 
-// The descriptor a read is about to wait on, or waits on (-1: none); whether a wake came that
-// no wait has ended for yet; the descriptor a wake made non-blocking, and its flags from before
-// (-1: none has).
-SignalShared<int> waitingFd{-1};
-SignalShared<bool> wakeOwed;
-SignalShared<int> wokenFd{-1};
-SignalShared<int> flagsBeforeWake{-1};
+// The pipe's ends (-1: none yet), and the process that made them.
+SignalShared<int> wakeReadFd{-1};
+SignalShared<int> wakeWriteFd{-1};
+pid_t wakeOwner = 0;
 
-// Puts back what a wake changed; true when there was one.
-bool EndWake() {
-  const int flags = flagsBeforeWake.Load();
-  if (flags < 0) return false;
-  fcntl(wokenFd.Load(), F_SETFL, flags);
-  flagsBeforeWake.Store(-1);
-  return true;
+// A descriptor above the three standard ones: a closed standard stream stays closed.
+int AboveStandard(int fd) {
+  if (fd > 2) return fd;
+  const int above = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return above;
+}
+
+// The wakes so far are taken: the pipe is emptied.
+void TakeWakes() {
+  char bytes[64];
+  const int fd = wakeReadFd.Load();
+  if (fd < 0) return;
+  while (read(fd, bytes, sizeof bytes) > 0) {
+  }
 }
 
 }  // namespace
 
+void SetUpWake() {
+  if (wakeReadFd.Load() >= 0 && wakeOwner == getpid()) {
+    TakeWakes();
+    return;
+  }
+  // The write end goes first: a handler that comes between finds no pipe, or a whole one.
+  if (wakeWriteFd.Load() >= 0) {
+    close(wakeWriteFd.Exchange(-1));
+    close(wakeReadFd.Exchange(-1));
+  }
+  int ends[2] = {-1, -1};
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  ends[0] = AboveStandard(ends[0]);
+  ends[1] = AboveStandard(ends[1]);
+  if (ends[0] < 0 || ends[1] < 0) {
+    for (const int fd : ends) {
+      if (fd >= 0) close(fd);
+    }
+    return;
+  }
+  wakeOwner = getpid();
+  wakeReadFd.Store(ends[0]);
+  wakeWriteFd.Store(ends[1]);
+}
+
 void WakeWaitFromSignal() {
-  wakeOwed.Store(true);
-  const int fd = waitingFd.Load();
-  if (fd < 0 || flagsBeforeWake.Load() >= 0) return;
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || (flags & O_NONBLOCK) != 0) return;  // a read of it waits for nothing
-  // Kept before the change: an ending signal that comes between puts back what is there and
-  // ends the process, so nothing is left changed.
-  wokenFd.Store(fd);
-  flagsBeforeWake.Store(flags);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const int fd = wakeWriteFd.Load();
+  if (fd < 0) return;
+  const char wake = 0;
+  // A full pipe wakes the next wait already.
+  const int savedErrno = errno;
+  (void)!write(fd, &wake, 1);
+  errno = savedErrno;
 }
 
-void EndWakeFromSignal() {
-  EndWake();
-}
-
-// A wake that comes after waitingFd is set makes the descriptor non-blocking, so that the read
-// returns at once; one that came before is owed, and the read is not made. The descriptor is
-// stored before the owed wake is looked at, and cleared before the wake's flags are: the order
-// of the accesses is the program's.
-bool BeginWait(int fd) {
-  waitingFd.Store(fd);
-  const bool owed = wakeOwed.Exchange(false);
-  if (owed) waitingFd.Store(-1);
-  return !owed;
-}
-
-bool EndWait() {
-  waitingFd.Store(-1);
-  const bool woken = EndWake();
-  if (woken) wakeOwed.Store(false);
-  return woken;
+WaitEnd WaitForInput(int fd, int timeoutMs) {
+  const int wakeFd = wakeReadFd.Load();
+  pollfd ready[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  const int polled = SystemPoll(ready, wakeFd >= 0 ? 2 : 1, timeoutMs);
+  if (polled < 0) return errno == EINTR ? WaitEnd::Woken : WaitEnd::Failed;
+  if (polled == 0) return WaitEnd::TimedOut;
+  if (wakeFd >= 0 && ready[1].revents != 0) {
+    TakeWakes();
+    return WaitEnd::Woken;
+  }
+  if ((ready[0].revents & POLLNVAL) != 0) return WaitEnd::Failed;
+  if ((ready[0].revents & (POLLHUP | POLLERR)) != 0) return WaitEnd::HungUp;
+  return WaitEnd::Ready;
 }
 
 }  // namespace lexdrill::platform

@@ -117,7 +117,7 @@ void StartUp(char** environment, const WordList* list) {
   if (screenFd >= 0 && (keyboard < 0 || !platform::SameTerminal(keyboard, screenFd))) {
     if (!platform::SetNoEcho(screenFd)) Terminate(ExitCode());
   } else if (screenFd >= 0) {
-    AskTerminalAtTakeOver();
+    AskTerminalAtTakeOver(keyboard);
   }
   SetUpKeyboard(keyboard, keyboard >= 0 && platform::LocaleIsUtf8());
 

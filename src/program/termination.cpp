@@ -55,7 +55,7 @@ void Terminate(std::uint8_t exitCode) {
   }
   EndOpenLine();
   // The user's cursor style goes back with the hand-back: a terminal that has not answered yet
-  // gets a moment more.
+  // gets what is left of the time its answers are owed.
   AwaitTerminalAnswers();
   // Newest change first: the screen, the keyboard's raw mode, the Break setting, the signal
   // dispositions.

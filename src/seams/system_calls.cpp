@@ -13,6 +13,10 @@ ssize_t SystemWrite(int fd, const void* bytes, std::size_t count) {
   return write(fd, bytes, count);
 }
 
+int SystemPoll(pollfd* fds, nfds_t count, int timeoutMs) {
+  return poll(fds, count, timeoutMs);
+}
+
 int SystemSetTerminal(int fd, int when, const termios* settings) {
   return tcsetattr(fd, when, settings);
 }

@@ -1,7 +1,8 @@
 // The keyboard on a pseudo-terminal of the test's own, in raw mode as start-up leaves it, its
 // reads recorded by the scripted system calls: the keys typed ahead come in with one read,
 // and looking for one asks the terminal nothing; discarding them drops the read and the
-// waiting alike; an Enter typed before raw mode is an Enter; a terminal gone ends the keys.
+// waiting alike, but an answer the terminal still owes; what a signal handler read comes first;
+// an Enter typed before raw mode is an Enter; a terminal gone ends the keys.
 // (The terminal's answers taken out of the keys: tests/console/screen_host_test.cpp.)
 #include "console/keyboard.h"
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "console/terminal_answers.h"
 #include "platform/device_faults.h"
 #include "platform/terminal.h"
 #include "platform/undo_list.h"
@@ -49,6 +51,7 @@ class KeyboardTest : public ::testing::Test {
     ASSERT_GE(slave_, 0);
   }
   void TearDown() override {
+    SetUpTerminalAnswers();
     platform::RunUndo();
     if (terminal_.master >= 0) ExpectSettingsAsFound();  // a hung-up terminal has none
     SetUpKeyboard(-1, false);
@@ -119,6 +122,55 @@ TEST_F(KeyboardTest, AnEnterTypedBeforeRawModeIsAnEnter) {
   EXPECT_EQ(Keys(4), "ok\r\n");
 }
 
+// Discarding what was typed ahead keeps what the terminal still owes: the rest of an answer
+// that comes later is no key.
+TEST_F(KeyboardTest, DiscardingTheTypeAheadKeepsAnAnswerStillOwed) {
+  TakeKeyboard();
+  TerminalAsked(slave_);
+  Type("ab\x1b[?62;");
+  EXPECT_EQ(Keys(1), "a");
+  DiscardTypeAhead();
+  Type("22cz");
+  EXPECT_EQ(Keys(1), "z");
+  EXPECT_EQ(AnswersOwedFor(), std::chrono::nanoseconds::zero()) << "the answers came";
+}
+
+// A handler reads what the terminal still owes, going on from what the keyboard has of it; what
+// it read comes before what the terminal has after it, and the answers among it are no keys,
+// however late the keyboard gets to them.
+TEST_F(KeyboardTest, AHandlerReadsTheAnswersOwedAndTheKeyboardTakesWhatItRead) {
+  struct Case {
+    const char* name;
+    std::string readBefore;  // by the keyboard
+    std::string readByHandler;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"all of them", "", "x\x1bP1$r4 q\x1b\\\x1b[?62;22c", "xy"},
+      {"the rest of the attributes", "a\x1b[?62;", "22c", "ay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TakeKeyboard();
+    TerminalAsked(slave_);
+    std::string keys;
+    if (!c.readBefore.empty()) {
+      Type(c.readBefore);
+      keys = Keys(1);
+      EXPECT_FALSE(KeyWaiting());  // the rest decoded: the answer under way
+    }
+    Type(c.readByHandler);
+    AwaitTerminalAnswersFromSignal();
+    EXPECT_EQ(AnswersOwedFor(), std::chrono::nanoseconds::zero()) << "still owed";
+    Type("y");
+    keys += Keys(c.readBefore.empty() ? 2 : 1);
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_FALSE(TerminalAnswersExpected());
+    platform::RunUndo();
+    SetUpTerminalAnswers();
+  }
+}
+
 TEST_F(KeyboardTest, KeysEndWhenTheTerminalIsGone) {
   struct Case {
     const char* name;
@@ -132,6 +184,7 @@ TEST_F(KeyboardTest, KeysEndWhenTheTerminalIsGone) {
       terminal_.master = -1;
     } else {
       lexdrill::testing::Script(lexdrill::testing::Failing(Call::Read, slave_, EIO));
+      Type("x");  // the wait is over, and the read fails
     }
     EXPECT_EQ(Keys(1), "$");
     platform::RunUndo();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/terminal_answers.h"
 #include "platform/device_faults.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -40,7 +41,7 @@ void StartOnTerminal(bool asksTerminal) {
   SetUpScreenHost({"xterm", false, false});
   platform::InstallTerminalGuards();
   if (!platform::SwitchOffBreak(0) || !platform::SetRawKeyboard(0)) _exit(3);
-  if (asksTerminal) AskTerminalAtTakeOver();
+  if (asksTerminal) AskTerminalAtTakeOver(0);
   SetUpKeyboard(0, false);
 }
 
@@ -236,13 +237,13 @@ TEST(ScreenHostTest, TheTerminalsAnswersAreTakenOutOfTheKeysAndTheStyleGivenBack
           StartOnTerminal(true);
           PutRun(Screen(), "FIRST");
           // As the take-over's questions go out, the terminal answers them, and a key follows.
-          lexdrill::testing::Script(lexdrill::testing::Around(Call::Read, 0, 1, [] {
+          lexdrill::testing::Script(lexdrill::testing::Around(Call::Poll, 0, 1, [] {
             Type(
                 "\x1bP1$r4 q\x1b\\\x1b[?62;22c"
                 "y");
           }));
           SayKey();
-          ChildSays(TerminalAnswersAwaited() ? "awaited;" : "answered;");
+          ChildSays(AnswersOwedFor() > std::chrono::nanoseconds::zero() ? "awaited;" : "answered;");
           if (bySignal) raise(SIGTERM);
           platform::RunUndo();
         },

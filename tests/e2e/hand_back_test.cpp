@@ -22,11 +22,6 @@ namespace {
 
 using HandBackTest = NeedsTheDrillOnATerminal;
 
-std::string SignalName(int signal) {
-  const char* name = sigabbrev_np(signal);
-  return name != nullptr ? name : std::to_string(signal);
-}
-
 // Starts the drill, types a few letters and waits until the screen shows them: the drill has
 // taken the terminal and waits for the next key.
 void StartAnswering(PtySession& pty) {
@@ -61,7 +56,7 @@ void ExpectEndedBy(PtySession& pty, int signal) {
 
 TEST_F(HandBackTest, EveryEndingSignalHandsTheTerminalBack) {
   for (const int signal : testing::EndingSignals()) {
-    SCOPED_TRACE(SignalName(signal));
+    SCOPED_TRACE(testing::SignalName(signal));
     PtySession pty;
     ASSERT_NO_FATAL_FAILURE(StartAnswering(pty));
     ASSERT_EQ(pty.Signal(signal), "");
@@ -108,7 +103,7 @@ TEST_F(HandBackTest, ASignalWithAStreamRedirectedHandsTheTerminalBack) {
   };
   for (const Case& c : cases) {
     for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
-      SCOPED_TRACE(std::string(c.name) + ", " + SignalName(signal));
+      SCOPED_TRACE(std::string(c.name) + ", " + testing::SignalName(signal));
       PtyOptions options;
       options.inputKind = c.input;
       options.outputKind = c.output;
@@ -208,7 +203,7 @@ TEST_F(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
        "e",
        {kTitle, "", "DIEZ Y OCHO? e"}},
       {"a stop that does not stop, as the wait for the first key begins",
-       "read:0:1:SIGTSTP",
+       "poll:0:1:SIGTSTP",
        "",
        {kTitle, "", "DIEZ Y OCHO?"}},
   };
@@ -238,6 +233,20 @@ TEST_F(HandBackTest, ASignalRightAfterAFrameIsDealtWithAtOnce) {
     if (stops) words.insert(words.end(), c.words.begin(), c.words.end());
     EXPECT_EQ(ShownRows(pty.Vt()), words);
   }
+}
+
+// What the drill never changed it leaves alone: a run that never shows its cursor (the answers
+// come from a file) sends no cursor style at the end, and the user's stays.
+TEST_F(HandBackTest, ARunThatNeverShowsItsCursorLeavesTheStyleAlone) {
+  PtyOptions options;
+  options.inputKind = StreamKind::File;
+  options.input = Fixture("all_right.in");
+  options.cursorStyle = 4;  // the user's
+  PtySession pty(options);
+  const PtyEnd end = pty.WaitForEnd();
+  EXPECT_EQ(end.exitCode, 0);
+  EXPECT_EQ(HandBackFaults(pty.Vt(), 4), "");
+  EXPECT_EQ(pty.Written().find(" q"), std::string::npos) << ::testing::PrintToString(pty.Written());
 }
 
 // The end under a storm of stops, each discarded (the program leads its own session), from the

@@ -196,7 +196,7 @@ TEST_F(JobControlTest, ADrillStartedInTheBackgroundTakesTheTerminalAtFg) {
 // is handed back after the shell's lines, once, and fg says the drill ended with 0.
 TEST_F(JobControlTest, AStopThenFgAndAnEndWithoutAFrameShowTheScore) {
   TmuxSession& tmux = Shell();
-  tmux.TypeLine("LEXDRILL_TEST_FAILURES=read:0:2:SIGTSTP lexdrill-failing-calls");
+  tmux.TypeLine("LEXDRILL_TEST_FAILURES=poll:0:2:SIGTSTP lexdrill-failing-calls");
   ASSERT_TRUE(ScreenHas(tmux, "Stopped"));
   ASSERT_TRUE(AtThePrompt(tmux));
   tmux.SendBytes("fg; echo status $?\r" + RightAnswersTyped());

@@ -141,9 +141,8 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
   // open while the program's last bytes are on their way.
   heldSlave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (heldSlave_ < 0) throw std::runtime_error("cannot open " + slaveName);
-  termios settings{};
-  tcgetattr(heldSlave_, &settings);
-  settingsBefore_ = SettingsText(settings);
+  tcgetattr(heldSlave_, &termiosBefore_);
+  settingsBefore_ = SettingsText(termiosBefore_);
 
   testing::Feed(vt_, options.shownBefore);
   if (!options.typedAhead.empty()) {
@@ -353,6 +352,38 @@ std::string PtySession::SettingsNow() const {
   termios settings{};
   tcgetattr(heldSlave_, &settings);
   return SettingsText(settings);
+}
+
+void PtySession::PutSettingsBack() {
+  if (tcsetattr(heldSlave_, TCSANOW, &termiosBefore_) != 0) ADD_FAILURE() << "tcsetattr failed";
+}
+
+// A line end typed after whatever waits marks its end: what the terminal hands on up to it is
+// what waited.
+std::string PtySession::TakeInputLeft() {
+  Type("\n");
+  const int flags = fcntl(heldSlave_, F_GETFL);
+  fcntl(heldSlave_, F_SETFL, flags | O_NONBLOCK);
+  std::string left;
+  const Clock::time_point deadline = Clock::now() + pty::kConditionWait;
+  while (left.empty() || left.back() != '\n') {
+    if (Clock::now() > deadline) {
+      ADD_FAILURE() << "the line end typed did not come through the terminal";
+      break;
+    }
+    ReadTerminal(std::chrono::milliseconds(0));  // the echo, off the terminal's output
+    char bytes[256];
+    const ssize_t n = read(heldSlave_, bytes, sizeof bytes);
+    if (n > 0) {
+      left.append(bytes, static_cast<std::size_t>(n));
+    } else {
+      pollfd ready{heldSlave_, POLLIN, 0};
+      poll(&ready, 1, 10);
+    }
+  }
+  fcntl(heldSlave_, F_SETFL, flags);
+  if (!left.empty() && left.back() == '\n') left.pop_back();
+  return left;
 }
 
 std::string PtySession::OutputFile() const {

@@ -89,6 +89,12 @@ class PtySession {
   // The terminal's settings (as stty -g gives them) before the program started, and now.
   std::string SettingsBefore() const { return settingsBefore_; }
   std::string SettingsNow() const;
+  // The settings from before the program started put on the terminal again, as a shell puts
+  // its own on when a job stops.
+  void PutSettingsBack();
+  // Once the program has ended: what waits in the terminal for whoever reads it next (the
+  // shell), taken. The terminal must be in line mode, as the program found it.
+  std::string TakeInputLeft();
 
   const testing::VtModel& Vt() const { return vt_; }
   // Answers of the model's are held back still (answerDelay).
@@ -116,6 +122,7 @@ class PtySession {
   bool reaped_ = false;
   std::size_t fillerLeft_ = 0;  // bytes of filler still to come out of the terminal
   std::string settingsBefore_;
+  termios termiosBefore_{};
   std::string written_;
   testing::VtModel vt_;
 };

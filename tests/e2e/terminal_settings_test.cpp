@@ -6,6 +6,7 @@
 //
 // The requests of a run, counted from 1: the Break setting off, raw mode on; at a stop the
 // hand-back, then the settings again; at the end raw mode off, then the Break setting back.
+// Every request of the hand-back is made again whatever it fails with, a few times.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -36,6 +37,7 @@ struct Case {
   Then then;
   int exitCode;  // -1: ended by the signal
   std::string errors;
+  bool givenBack = true;  // the terminal's settings are those before the run
 };
 
 const std::string kRawRefused =
@@ -79,6 +81,18 @@ TEST_F(TerminalSettingsTest, AFailedSettingsRequestIsMadeAgainOrEndsTheRun) {
       {"the hand-back's last request done in name only", "tcsetattr:*:4:ignored",
        Then::AnswerThenBreak, 0, ""},
       {"a signal's hand-back cut short", "tcsetattr:*:3:EINTR", Then::Terminate, -1, ""},
+      // Every request of the hand-back is made again whatever it fails with; without that the
+      // shell would get the terminal back in raw mode, or without its signal keys.
+      {"the hand-back's first request failing once", "tcsetattr:*:3:EIO", Then::AnswerThenBreak, 0,
+       ""},
+      {"the hand-back's last request failing once", "tcsetattr:*:4:EIO", Then::AnswerThenBreak, 0,
+       ""},
+      {"a signal's hand-back failing once", "tcsetattr:*:3:EIO", Then::Terminate, -1, ""},
+      // One that never gets through is said by what it was to do.
+      {"the hand-back's first request failing for good", "tcsetattr:*:3:EIO:*",
+       Then::AnswerThenBreak, 1,
+       "lexdrill: standard input: cannot take the terminal out of raw mode: Input/output error\n",
+       false},
       {"raw mode refused", "tcsetattr:*:2:EIO", Then::Nothing, 1, kRawRefused},
       {"every request cut short", "tcsetattr:*:1:EINTR:*", Then::Nothing, 1,
        "lexdrill: standard input: cannot switch the terminal's signal keys off: Interrupted "
@@ -105,7 +119,9 @@ TEST_F(TerminalSettingsTest, AFailedSettingsRequestIsMadeAgainOrEndsTheRun) {
     EXPECT_EQ(end.exitCode, c.exitCode);
     EXPECT_EQ(end.signal, c.exitCode < 0 ? SIGTERM : 0);
     EXPECT_EQ(pty.TakeErrors(), c.errors);
-    EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+    if (c.givenBack) {
+      EXPECT_EQ(pty.SettingsNow(), pty.SettingsBefore());
+    }
     EXPECT_EQ(HandBackFaults(pty.Vt()), "");
     if (c.then == Then::BreakThenStop) {
       // The stop's hand-back left the last screen's words; the terminal was not taken again,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ TEST(FrameHandover, TakeOverBlanksTheTerminalOnceAndPaintsTheGridArea) {
     EXPECT_TRUE(vt.unknown.empty());
     EXPECT_FALSE(vt.autowrap) << "the earlier output's autowrap off was changed";
     // The terminal's own tab stops stay as the earlier output left them (every fifth column
-    // from the sixth): the run sets its own only when it first shows the key line.
+    // from the sixth): the run never sets its own.
     for (int column = 1; column <= size.columns; ++column) {
       EXPECT_EQ(vt.tabStops[static_cast<std::size_t>(column)], column % 5 == 1 && column > 1)
           << "tab stop at column " << column;
@@ -337,6 +338,39 @@ TEST(FrameHandover, TheLastWordsStartAtTheShellsCursorWithOneSaveSlot) {
   EXPECT_EQ(rig.vt.cursorRow, 7);
   EXPECT_EQ(rig.vt.cursorColumn, 1);
   EXPECT_TRUE(rig.vt.unknown.empty());
+}
+
+// The end puts back a cursor style only where the run sent one: the user's where the terminal
+// said it, else the terminal's default; a run that never showed its cursor sends none.
+TEST(FrameHandover, ACursorStyleIsPutBackOnlyWhereTheRunSentOne) {
+  struct Case {
+    const char* name;
+    bool cursorShown;
+    std::optional<int> said;  // the user's style, as the terminal said it
+    int styleAfter;           // the user's is 4
+  };
+  const Case cases[] = {
+      {"the cursor never shown", false, std::nullopt, 4},
+      {"the cursor never shown, the style said", false, 4, 4},
+      {"the cursor shown", true, std::nullopt, 0},
+      {"the cursor shown, the style said", true, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(kStandardScreen);
+    rig.vt.cursorStyle = 4;
+    rig.shown.userCursorStyle = c.said;
+    PutRun(rig.screen, "DIEZ Y OCHO? ");
+    if (c.cursorShown) ShowCursor(rig.screen, CursorShape::Overwrite);
+    rig.Frame();
+    std::string out;
+    ScreenRestore(rig.screen);
+    HandBackTerminal(rig.screen, rig.shown, out);
+    Feed(rig.vt, out);
+    EXPECT_TRUE(rig.vt.unknown.empty()) << ::testing::PrintToString(rig.vt.unknown);
+    EXPECT_EQ(rig.vt.cursorStyle, c.styleAfter);
+    EXPECT_EQ(out.find(" q") != std::string::npos, c.cursorShown) << ::testing::PrintToString(out);
+  }
 }
 
 // A stop hands the terminal back as the end does; the continue enters the run's own screen

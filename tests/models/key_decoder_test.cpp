@@ -366,7 +366,7 @@ std::vector<KeyCode> KeysFedAsRoomAllows(KeyDecoder& decoder, std::string_view b
 }
 
 TEST(KeyDecoderTest, SequenceLongerThanTheBufferIsOneUnknownKey) {
-  const std::string sequence = "\x1b[" + std::string(100, '1') + "~";
+  const std::string sequence = "\x1b[" + std::string(KeyDecoder{}.pending.size() + 36, '1') + "~";
   const std::string bytes = sequence + "x" + sequence + "\x1b[A";
   const std::vector<KeyCode> expected = {kUnknown, Char('x'), kUnknown, kUp};
   {
@@ -412,8 +412,23 @@ TEST(KeyDecoderTest, AnswersAreTakenOutOfTheKeys) {
       {"a request the terminal did not take", "\x1bP0$r\x1b\\\x1b[?62c", {}, std::nullopt, true},
       {"attributes only", "x\x1b[?62;22c", {Char('x')}, std::nullopt, true},
       {"no answer yet", "x\x1b[B", {Char('x'), kDown}, std::nullopt, false},
-      // A string of another kind is the terminal's too.
-      {"another string", "\x1bP>|xterm(379)\x1b\\y", {Char('y')}, std::nullopt, false},
+      // Only an answer's own shape is one: Alt+P and typed keys stay keys.
+      {"Alt+P, then keys",
+       "\x1bPEIGHTEEN\r",
+       {kUnknown, Char('E'), Char('I'), Char('G'), Char('H'), Char('T'), Char('E'), Char('E'),
+        Char('N'), kEnter},
+       std::nullopt,
+       false},
+      {"Alt+P, a digit and a key",
+       "\x1bP1a",
+       {kUnknown, Char('1'), Char('a')},
+       std::nullopt,
+       false},
+      {"Alt+P, then keys like an answer's but for one",
+       "\x1bP1$x",
+       {kUnknown, Char('1'), Char('$'), Char('x')},
+       std::nullopt,
+       false},
       // Another sequence with a private parameter is no answer: an unknown key.
       {"not the attributes", "\x1b[?25h", {kUnknown}, std::nullopt, false},
   };
@@ -437,15 +452,93 @@ TEST(KeyDecoderTest, AnswersAreTakenOutOfTheKeys) {
   }
 }
 
-TEST(KeyDecoderTest, AnAnswerCutShortIsDroppedAfterTheWait) {
+// Over a slow link an answer comes in pieces: while answers are expected its first bytes wait
+// for the rest however long it takes, and nothing of it becomes a key; a key typed after it is
+// a key.
+TEST(KeyDecoderTest, AnAnswerSplitByAnyGapIsPutBackTogether) {
+  const std::string_view answers = "\x1bP1$r4 q\x1b\\\x1b[?62;22c";
+  // Inside the style's answer (after ESC, ESC P, ESC P 1, ...), then inside the attributes'.
+  const std::size_t splits[] = {1, 2, 3, 5, 8, 11, 12, 13, 16};
+  for (const std::size_t at : splits) {
+    for (const auto gap : {100ms, 1000ms}) {
+      SCOPED_TRACE(Escaped(answers.substr(0, at)) + " then, " + std::to_string(gap.count()) +
+                   " ms later, the rest");
+      KeyDecoder decoder;
+      decoder.answers.expected = true;
+      EXPECT_EQ(KeysOf(decoder, {answers.substr(0, at)}), std::vector<KeyCode>{});
+      EXPECT_EQ(TimeUntilDecided(decoder), std::nullopt);
+      TimePassed(decoder, gap);
+      EXPECT_EQ(NextKey(decoder), std::nullopt);
+      EXPECT_EQ(KeysOf(decoder, {answers.substr(at), "z"}), std::vector<KeyCode>{Char('z')});
+      EXPECT_EQ(decoder.answers.cursorStyle, 4);
+      EXPECT_TRUE(decoder.answers.complete);
+    }
+  }
+}
+
+// Once the terminal has had its time (the answers are given up), an answer cut short is
+// dropped, and a lone Esc that waited for what might follow is the Esc key, after the wait a
+// key has.
+TEST(KeyDecoderTest, GivingUpTheAnswersDropsOneCutShort) {
+  struct GiveUpCase {
+    std::string_view bytes;
+    std::vector<KeyCode> keys;  // once given up and the wait passed
+  };
+  const GiveUpCase cases[] = {
+      {"\x1b[?62;", {}},
+      {"\x1bP1$r2", {}},
+      {"\x1b", {kEsc}},
+      {"\x1b[", {kUnknown}},
+  };
+  for (const GiveUpCase& c : cases) {
+    SCOPED_TRACE(Escaped(c.bytes));
+    KeyDecoder decoder;
+    decoder.answers.expected = true;
+    EXPECT_EQ(KeysOf(decoder, {c.bytes}), std::vector<KeyCode>{});
+    TimePassed(decoder, 10s);
+    EXPECT_EQ(NextKey(decoder), std::nullopt);
+    GiveUpAnswers(decoder);
+    EXPECT_FALSE(decoder.answers.expected);
+    EXPECT_EQ(TakeKeys(decoder), c.keys);
+    EXPECT_EQ(decoder.count, 0u);
+    EXPECT_EQ(KeysOf(decoder, {"z"}), std::vector<KeyCode>{Char('z')});
+  }
+}
+
+// An answer longer than the decoder holds is dropped whole, up to its terminator; the keys
+// after it are keys.
+TEST(KeyDecoderTest, AnAnswerLongerThanTheBufferIsDropped) {
+  const std::string answer =
+      "\x1bP1$r" + std::string(KeyDecoder{}.pending.size() + 40, '0') + "4 q\x1b\\a";
   KeyDecoder decoder;
   decoder.answers.expected = true;
-  EXPECT_EQ(KeysOf(decoder, {"\x1bP1$r2"}), std::vector<KeyCode>{});
-  TimePassed(decoder, kEscapeWait);
-  EXPECT_EQ(NextKey(decoder), std::nullopt);
-  EXPECT_EQ(decoder.count, 0u);
+  EXPECT_EQ(KeysFedAsRoomAllows(decoder, answer), std::vector<KeyCode>{Char('a')});
   EXPECT_EQ(decoder.answers.cursorStyle, std::nullopt);
-  EXPECT_EQ(KeysOf(decoder, {"z"}), std::vector<KeyCode>{Char('z')});
+}
+
+// Discarding the type-ahead keeps an answer under way, and what has begun of the device
+// attributes' answer is told, for a reader elsewhere to start from.
+TEST(KeyDecoderTest, ClearingKeepsAnAnswerUnderWay) {
+  struct KeepCase {
+    std::string_view bytes;
+    std::size_t begun;
+  };
+  const KeepCase cases[] = {
+      {"\x1b", 1}, {"\x1b[", 2}, {"\x1b[?", 3}, {"\x1b[?62;", 3}, {"\x1bP1$r", 0}};
+  for (const KeepCase& c : cases) {
+    SCOPED_TRACE(Escaped(c.bytes));
+    KeyDecoder decoder;
+    decoder.answers.expected = true;
+    FeedBytes(decoder, AsBytes(c.bytes));
+    EXPECT_EQ(AttributesBegun(decoder), c.begun);
+    ClearDecoder(decoder);
+    EXPECT_EQ(decoder.count, c.bytes.size());
+  }
+  KeyDecoder unexpected;
+  FeedBytes(unexpected, AsBytes("\x1b[?62;"));
+  EXPECT_EQ(AttributesBegun(unexpected), 0u);
+  ClearDecoder(unexpected);
+  EXPECT_EQ(unexpected.count, 0u);
 }
 
 TEST(KeyDecoderTest, WithoutAQueryTheSameBytesAreKeys) {

@@ -56,7 +56,7 @@ TEST(DeviceFaultsTest, TheFirstOfEachIsSaidInOrder) {
        "lexdrill: /dev/tty: cannot switch the terminal's echo off: the settings did not hold\n"},
       {"all of them, said in one order",
        [] {
-         NoteSettingsNotGivenBack(0, EINTR);
+         NoteSettingsNotGivenBack(0, "cannot take the terminal out of raw mode", EINTR);
          NoteSettingsRefused(0, "cannot put the terminal in raw mode", EIO);
          NoteReadFailure(EBADF);
          NoteWriteFailure(EFBIG);
@@ -65,7 +65,7 @@ TEST(DeviceFaultsTest, TheFirstOfEachIsSaidInOrder) {
        "lexdrill: standard output: File too large\n"
        "lexdrill: standard input: Bad file descriptor\n"
        "lexdrill: standard input: cannot put the terminal in raw mode: Input/output error\n"
-       "lexdrill: standard input: cannot give the terminal its settings back: Interrupted "
+       "lexdrill: standard input: cannot take the terminal out of raw mode: Interrupted "
        "system call\n"},
   };
   for (const Case& c : cases) {

@@ -177,9 +177,8 @@ TEST(SignalsTest, CtrlCIsQuietUntilItBreaksTheReads) {
     InterruptBreaksReads();
     int ends[2] = {-1, -1};
     if (pipe(ends) != 0) return;
-    if (BeginWait(ends[0])) EndWait();  // a wake the test's own process left owed is taken
     lexdrill::testing::Script(
-        lexdrill::testing::Around(Call::Read, ends[0], 1, [] { raise(SIGINT); }));
+        lexdrill::testing::Around(Call::Poll, ends[0], 1, [] { raise(SIGINT); }));
     ChildSays(ReadByte(ends[0]).outcome == ReadOutcome::Interrupted ? "interrupted;" : "read;");
     ChildSays(TakeInterrupt() ? "break;" : "no break;");
     ChildSays(TakeInterrupt() ? "break again;" : "taken;");

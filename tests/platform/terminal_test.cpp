@@ -39,7 +39,7 @@ std::string ChangesShown(const termios& now, const termios& found) {
   std::string shown;
   if ((now.c_lflag & ISIG) == 0) shown += "break off ";
   const bool raw = (now.c_lflag & (ICANON | ECHO | IEXTEN)) == 0 &&
-                   (now.c_iflag & (ICRNL | IXON)) == 0 && now.c_cc[VMIN] == 1 &&
+                   (now.c_iflag & (ICRNL | IXON)) == 0 && now.c_cc[VMIN] == 0 &&
                    now.c_cc[VTIME] == 0;
   if (raw) shown += "raw ";
   if (!raw && (now.c_lflag & ECHO) == 0 && (now.c_lflag & ICANON) != 0) shown += "no echo ";
@@ -170,6 +170,48 @@ TEST_F(TerminalTest, AHandlerHandsTheTerminalBackAndTakesItAgainAfterAContinue) 
   EXPECT_EQ(Shown(), "found");
 }
 
+// The hand-back makes each of its requests again whatever it fails with, in a handler too; a
+// change the terminal will not give up is said by that change, the last request's too.
+TEST_F(TerminalTest, TheHandBackMakesEachRequestAgainAndSaysTheChangeItCouldNotTakeBack) {
+  constexpr int kEvery = lexdrill::testing::kEveryLater;
+  struct Case {
+    const char* name;
+    int nth;  // of the hand-back's requests: 1 takes raw mode off, 2 switches the Break keys on
+    int count;
+    bool fromSignal;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"raw mode's request fails once", 1, 1, false, ""},
+      {"the last request fails once", 2, 1, false, ""},
+      {"a handler's request fails once", 1, 1, true, ""},
+      {"raw mode is never taken off", 1, kEvery, false,
+       "lexdrill: /dev/tty: cannot take the terminal out of raw mode: Input/output error\n"},
+      {"the Break keys never come back", 2, kEvery, false,
+       "lexdrill: /dev/tty: cannot switch the terminal's signal keys back on: Input/output "
+       "error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lexdrill::testing::ResetSystemCalls();
+    ResetDeviceFaults();
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &found_), 0);
+    ASSERT_TRUE(SwitchOffBreak(slave_) && SetRawKeyboard(slave_));
+    ScriptStep failing = Failing(Call::SetTerminal, slave_, EIO, c.count);
+    failing.first = c.nth;
+    Script(failing);
+    if (c.fromSignal) {
+      RunUndoFromSignal();
+      EXPECT_EQ(Shown(), "found");
+    }
+    RunUndo();
+    if (c.count == 1) {
+      EXPECT_EQ(Shown(), "found");
+    }
+    EXPECT_EQ(FaultLines(), c.line);
+  }
+}
+
 // What was typed before raw mode went through the terminal's line discipline: with its
 // CR-to-LF conversion on, an Enter waits as LF.
 TEST_F(TerminalTest, TheKeysTypedBeforeRawModeAreCountedOnce) {
@@ -193,6 +235,27 @@ TEST_F(TerminalTest, TheKeysTypedBeforeRawModeAreCountedOnce) {
     RunUndo();
     DiscardTerminalInput(slave_);
   }
+}
+
+// After a handler's hand-back the terminal has its own settings again (or the shell's): what
+// is typed then waits as typed in them, and the take after the continue counts it as start-up
+// does.
+TEST_F(TerminalTest, TheTakeAfterAHandlersHandBackCountsTheKeysTypedMeanwhile) {
+  termios settings = found_;
+  settings.c_iflag |= ICRNL;
+  ASSERT_EQ(tcsetattr(slave_, TCSANOW, &settings), 0);
+  found_ = settings;
+  ASSERT_TRUE(SwitchOffBreak(slave_) && SetRawKeyboard(slave_));
+  TakeCookedInput();
+  RunUndoFromSignal();
+  ASSERT_TRUE(lexdrill::testing::TypeAt(terminal_.master, slave_, "ab\r"));
+  ReapplyTerminalModesFromSignal();
+  EXPECT_EQ(Shown(), "break off raw");
+  const CookedInput cooked = TakeCookedInput();
+  EXPECT_EQ(cooked.count, 3U);
+  EXPECT_TRUE(cooked.enterAsLineFeed);
+  RunUndo();
+  DiscardTerminalInput(slave_);
 }
 
 TEST_F(TerminalTest, DescriptorsOfOneTerminalAreKnownAsOne) {

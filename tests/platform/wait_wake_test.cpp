@@ -1,27 +1,32 @@
-// The wait for input that a signal handler ends, on a pipe with nothing in it, the handler's
-// part called as the handler would call it: a wake that came before the read means the read is
-// not made; one that comes after the look makes the read return at once; the descriptor's flags
-// are as they were after either, and after a hand-back that comes in the middle.
+// The wait for input that a signal handler ends, on a pipe, the handler's part called as the
+// handler would call it: a wake that came before the wait, or just as it begins, ends it at
+// once, and once; the descriptor waited on keeps its flags throughout; a child process's wakes
+// are its own.
 #include "platform/wait_wake.h"
 
 #include <gtest/gtest.h>
 
-#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "support/in_child.h"
+#include "support/scripted_system_calls.h"
 
 namespace lexdrill::platform {
 namespace {
 
+using lexdrill::testing::Call;
+
 class WaitWakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    lexdrill::testing::ResetSystemCalls();
     ASSERT_EQ(pipe(ends_), 0);
     flags_ = fcntl(ends_[0], F_GETFL);
-    // A wake left owed by another test is taken here.
-    if (BeginWait(ends_[0])) EndWait();
+    SetUpWake();  // a wake another test left is taken
   }
   void TearDown() override {
+    lexdrill::testing::ResetSystemCalls();
     close(ends_[0]);
     close(ends_[1]);
   }
@@ -30,45 +35,47 @@ class WaitWakeTest : public ::testing::Test {
   int flags_ = 0;
 };
 
-TEST_F(WaitWakeTest, AWakeBeforeTheReadIsOwedAndEndsOneWait) {
+TEST_F(WaitWakeTest, AWakeBeforeTheWaitEndsItAtOnceAndOnce) {
   WakeWaitFromSignal();
-  EXPECT_FALSE(BeginWait(ends_[0]));
-  EXPECT_FALSE(EndWait());
-  EXPECT_EQ(Flags(), flags_);
-  // Taken: the next read is made.
-  EXPECT_TRUE(BeginWait(ends_[0]));
-  EXPECT_FALSE(EndWait());
+  WakeWaitFromSignal();
+  EXPECT_EQ(WaitForInput(ends_[0], -1), WaitEnd::Woken);
+  EXPECT_EQ(WaitForInput(ends_[0], 0), WaitEnd::TimedOut) << "both wakes end one wait";
 }
 
-TEST_F(WaitWakeTest, AWakeAfterTheLookMakesTheReadReturnAtOnce) {
-  ASSERT_TRUE(BeginWait(ends_[0]));
-  WakeWaitFromSignal();
-  ASSERT_NE(Flags() & O_NONBLOCK, 0) << "the read would wait";
-  char byte = 0;
-  EXPECT_EQ(read(ends_[0], &byte, 1), -1);
-  EXPECT_EQ(errno, EAGAIN);
-  EXPECT_TRUE(EndWait());
-  EXPECT_EQ(Flags(), flags_);
-  // That wake is spent: the next read is made.
-  EXPECT_TRUE(BeginWait(ends_[0]));
-  EXPECT_FALSE(EndWait());
-}
-
-TEST_F(WaitWakeTest, AHandBackInTheMiddlePutsTheFlagsBackFirst) {
-  ASSERT_TRUE(BeginWait(ends_[0]));
-  WakeWaitFromSignal();
-  EndWakeFromSignal();
-  EXPECT_EQ(Flags(), flags_);
-  EXPECT_FALSE(EndWait());
+// A handler that comes after the run last looked, just before the wait: the wait ends all the
+// same, and the descriptor waited on is left as it was, then and after.
+TEST_F(WaitWakeTest, AWakeAsTheWaitBeginsEndsItAndLeavesTheDescriptorAlone) {
+  int flagsInTheWait = -1;
+  lexdrill::testing::Script(lexdrill::testing::Around(Call::Poll, ends_[0], 1, [&] {
+    WakeWaitFromSignal();
+    flagsInTheWait = Flags();
+  }));
+  EXPECT_EQ(WaitForInput(ends_[0], -1), WaitEnd::Woken);
+  EXPECT_EQ(flagsInTheWait, flags_);
   EXPECT_EQ(Flags(), flags_);
 }
 
-TEST_F(WaitWakeTest, ADescriptorLeftNonBlockingIsLeftAsItIs) {
-  ASSERT_EQ(fcntl(ends_[0], F_SETFL, flags_ | O_NONBLOCK), 0);
-  ASSERT_TRUE(BeginWait(ends_[0]));
-  WakeWaitFromSignal();
-  EXPECT_FALSE(EndWait());
-  EXPECT_EQ(Flags(), flags_ | O_NONBLOCK);
+TEST_F(WaitWakeTest, AWaitSaysWhatEndedIt) {
+  EXPECT_EQ(WaitForInput(ends_[0], 0), WaitEnd::TimedOut);
+  ASSERT_EQ(write(ends_[1], "x", 1), 1);
+  EXPECT_EQ(WaitForInput(ends_[0], -1), WaitEnd::Ready);
+  close(ends_[1]);
+  ends_[1] = -1;
+  EXPECT_EQ(WaitForInput(ends_[0], -1), WaitEnd::HungUp);
+  ends_[1] = dup(ends_[0]);  // for TearDown
+}
+
+// A forked child would share its parent's pipe: its set-up makes one of its own.
+TEST_F(WaitWakeTest, AChildsWakesAreItsOwn) {
+  const lexdrill::testing::ChildEnd end = lexdrill::testing::RunInChild([] {
+    SetUpWake();
+    WakeWaitFromSignal();
+    int none[2] = {-1, -1};
+    if (pipe(none) != 0) return;
+    lexdrill::testing::ChildSays(WaitForInput(none[0], 0) == WaitEnd::Woken ? "woken;" : "not;");
+  });
+  EXPECT_EQ(end.said, "woken;");
+  EXPECT_EQ(WaitForInput(ends_[0], 0), WaitEnd::TimedOut) << "the child's wake woke the parent";
 }
 
 }  // namespace

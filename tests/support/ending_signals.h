@@ -5,7 +5,9 @@
 #pragma once
 
 #include <signal.h>
+#include <string.h>
 
+#include <string>
 #include <vector>
 
 namespace lexdrill::testing {
@@ -19,6 +21,12 @@ inline std::vector<int> EndingSignals() {
     signals.push_back(crash);
 #endif
   return signals;
+}
+
+// A signal's name without its SIG, or its number where it has none.
+inline std::string SignalName(int signal) {
+  const char* name = sigabbrev_np(signal);
+  return name != nullptr ? name : std::to_string(signal);
 }
 
 }  // namespace lexdrill::testing

@@ -2,6 +2,7 @@
 #include "support/scripted_system_calls.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/system_calls.h"
@@ -142,6 +143,14 @@ ssize_t SystemWrite(int fd, const void* bytes, std::size_t count) {
   return testing::Made(std::move(asked), static_cast<long>(count), [&](testing::CallRecord&) {
     return static_cast<long>(write(fd, bytes, count));
   });
+}
+
+int SystemPoll(pollfd* fds, nfds_t count, int timeoutMs) {
+  testing::CallRecord asked = testing::Asked(testing::Call::Poll, count > 0 ? fds[0].fd : -1);
+  asked.timeoutMs = timeoutMs;
+  return static_cast<int>(testing::Made(std::move(asked), 0, [&](testing::CallRecord&) {
+    return static_cast<long>(poll(fds, count, timeoutMs));
+  }));
 }
 
 int SystemSetTerminal(int fd, int when, const termios* settings) {

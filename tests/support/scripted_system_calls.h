@@ -1,5 +1,6 @@
 // The unit tests' system calls (platform/system_calls.h), linked in place of the program's own:
-// each call is the system's, and is recorded, unless a step of the script takes it. A step
+// each call is the system's, and is recorded, unless a step of the script takes it. A wait for
+// input (poll) counts as a call on the first descriptor it waits on. A step
 // picks calls by kind, descriptor and number, and fails them, reports them done without
 // making them, or runs the test's own code just before or after them: bytes the terminal sends
 // only then (an answer late or split), a signal at that very call.
@@ -17,12 +18,13 @@
 
 namespace lexdrill::testing {
 
-enum class Call : std::uint8_t { Read, Write, SetTerminal };
+enum class Call : std::uint8_t { Read, Write, Poll, SetTerminal };
 
 struct CallRecord {
   Call call = Call::Read;
   int fd = -1;
   std::string bytes;   // what a read gave, or a write was to write
+  int timeoutMs = 0;   // of a wait
   termios settings{};  // what a settings request asked for
   long result = 0;
   int error = 0;  // when result < 0
@@ -37,7 +39,8 @@ struct ScriptStep {
   int first = 1;  // the first call it takes, counting the calls of its kind on fd from 1
   int count = 1;  // how many from there on, or kEveryLater
   int error = 0;  // the call fails with this error and is not made
-  // A write or a settings request is reported done, all of it, and not made.
+  // A write or a settings request is reported done, all of it, and not made; a wait, as ended
+  // with nothing ready.
   bool pretend = false;
   std::function<void()> before;
   std::function<void()> after;

@@ -3,15 +3,16 @@
 //
 //   CALL:FD:N:ERROR[:COUNT]
 //
-// CALL is read, write or tcsetattr; FD the descriptor it is made on, or * for any; N the first
-// call that fails, counting that call on that descriptor from 1; COUNT how many fail from there
-// (1 when left out, * for every later one). ERROR is an errno name (EINTR, EAGAIN, EIO, ENOSPC,
-// EBADF, EPIPE, EFBIG), or, for tcsetattr, ignored: the request reports success and changes
-// nothing. A failed call does nothing but fail. ERROR may also be a signal's name (SIGTERM,
-// SIGTSTP): the call is made, and the signal raised right at it, with nothing of the program's
-// between: before a read (the wait it is to end), after a write or tcsetattr (what it is to
-// hand back). Rules the build cannot read end the program at once with status 125, so that a
-// mistyped test cannot pass.
+// CALL is read, write, poll (a wait for input, counted on the first descriptor it waits on) or
+// tcsetattr; FD the descriptor it is made on, or * for any; N the first call that fails,
+// counting that call on that descriptor from 1; COUNT how many fail from there (1 when left out,
+// * for every later one). ERROR is an errno name (EINTR, EAGAIN, EIO, ENOSPC, EBADF, EPIPE,
+// EFBIG), or, for tcsetattr, ignored: the request reports success and changes nothing. A failed
+// call does nothing but fail. ERROR may also be a signal's name (SIGTERM, SIGTSTP, SIGHUP, ...,
+// or SIG and its number): the call is made, and the signal raised right at it, with nothing of
+// the program's between: before a read or a poll (the wait it is to end), after a write or
+// tcsetattr (what it is to hand back). Rules the build cannot read end the program at once with
+// status 125, so that a mistyped test cannot pass.
 #include <errno.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@
 namespace lexdrill::platform {
 namespace {
 
-enum class Call { Read, Write, SetTerminal };
+enum class Call { Read, Write, Poll, SetTerminal };
 
 constexpr int kAny = -1;
 constexpr int kIgnored = -1;  // as an error: success reported, nothing done
@@ -55,11 +56,21 @@ constexpr ErrorName kErrors[] = {{"EINTR", EINTR},   {"EAGAIN", EAGAIN},   {"EIO
                                  {"EFBIG", EFBIG},   {"ENOMEM", ENOMEM},   {"ENOTTY", ENOTTY},
                                  {"ENXIO", ENXIO},   {"ignored", kIgnored}};
 
-struct SignalName {
-  std::string_view name;
-  int signal;
-};
-constexpr SignalName kSignals[] = {{"SIGTERM", SIGTERM}, {"SIGTSTP", SIGTSTP}};
+// A signal by its name (SIGTERM, SIGTSTP, SIGHUP, ...) or number (SIG34, for the real-time
+// ones); 0 when there is none of that name.
+int SignalNamed(std::string_view name) {
+  if (!name.starts_with("SIG")) return 0;
+  name.remove_prefix(3);
+  int number = 0;
+  for (const char c : name)
+    number = c >= '0' && c <= '9' && number < NSIG ? number * 10 + (c - '0') : -1;
+  if (!name.empty() && number > 0 && number < NSIG) return number;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    const char* abbreviation = sigabbrev_np(signal);
+    if (abbreviation != nullptr && name == abbreviation) return signal;
+  }
+  return 0;
+}
 
 [[noreturn]] void Unreadable(std::string_view rule) {
   static constexpr char kText[] = "failing_system_calls: cannot read the rule: ";
@@ -94,6 +105,8 @@ void ReadRule(std::string_view text, Rule& rule) {
     rule.call = Call::Read;
   } else if (call == "write") {
     rule.call = Call::Write;
+  } else if (call == "poll") {
+    rule.call = Call::Poll;
   } else if (call == "tcsetattr") {
     rule.call = Call::SetTerminal;
   } else {
@@ -107,9 +120,7 @@ void ReadRule(std::string_view text, Rule& rule) {
   for (const ErrorName& entry : kErrors) {
     if (entry.name == error) known = &entry;
   }
-  for (const SignalName& entry : kSignals) {
-    if (entry.name == error) rule.signal = entry.signal;
-  }
+  rule.signal = SignalNamed(error);
   if ((known == nullptr && rule.signal == 0) || rule.first < 1) Unreadable(text);
   if (known != nullptr && known->error == kIgnored && rule.call != Call::SetTerminal) {
     Unreadable(text);
@@ -183,6 +194,16 @@ ssize_t SystemWrite(int fd, const void* bytes, std::size_t count) {
     return -1;
   }
   return AfterCall(write(fd, bytes, count), fate);
+}
+
+int SystemPoll(pollfd* fds, nfds_t count, int timeoutMs) {
+  const Fate fate = FateOf(Call::Poll, count > 0 ? fds[0].fd : -1);
+  if (fate.error != 0) {
+    errno = fate.error;
+    return -1;
+  }
+  if (fate.signal != 0) raise(fate.signal);
+  return poll(fds, count, timeoutMs);
 }
 
 int SystemSetTerminal(int fd, int when, const termios* settings) {
