@@ -1,9 +1,9 @@
 // The unit tests' system calls (platform/system_calls.h), linked in place of the program's own:
 // each call is the system's, and is recorded, unless a step of the script takes it. A wait for
-// input (poll) counts as a call on the first descriptor it waits on. A step
-// picks calls by kind, descriptor and number, and fails them, reports them done without
-// making them, or runs the test's own code just before or after them: bytes the terminal sends
-// only then (an answer late or split), a signal at that very call.
+// input (poll) counts as a call on the first descriptor it waits on. A step picks calls by
+// kind, descriptor and number, and fails them, reports them done without making them, or runs
+// the test's own code just before or after them: bytes the terminal sends only then (an answer
+// late or split), a signal at that very call.
 //
 // Calls made from a signal handler are recorded too: the tests raise signals only from their
 // own code or a step's, never while the seam is recording.
