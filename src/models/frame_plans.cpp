@@ -314,22 +314,33 @@ CellPosition FirstShownFrom(const FrameInput& in, CellPosition from, int& rowsSh
   return first;
 }
 
-// The cells ESC[J could go out from: where the grid's blank tail starts, or where the first
-// thing to erase in it is. Only where there is something to erase on more than one row: on
-// one, EL does as well.
-int EraseBelowPoints(const FrameInput& in, std::array<CellPosition, 2>& points) {
+// Reading order: row by row, then column by column.
+bool NotAfter(CellPosition a, CellPosition b) {
+  return a.row < b.row || (a.row == b.row && a.column <= b.column);
+}
+
+// The cells ESC[J could go out from: where the grid's blank tail starts, where the first thing
+// to erase in it is, or where the cursor is to stand between the two (no move there and back).
+// Only where there is something to erase.
+int EraseBelowPoints(const FrameInput& in, std::array<CellPosition, 3>& points) {
   const CellPosition tail = BlankTailStart(in.view);
   if (tail.row > in.view.extent.rows) return 0;
   int rowsShown = 0;
   const CellPosition shown = FirstShownFrom(in, tail, rowsShown);
-  if (rowsShown < 2) return 0;
-  points[0] = tail;
-  if ((shown.row == tail.row && shown.column == tail.column) ||
-      !Takes(in.view.shown, plan::kEraseBelowShown)) {
-    return 1;
+  if (rowsShown < 1) return 0;
+  int count = 0;
+  points[static_cast<std::size_t>(count++)] = tail;
+  const bool shownIsTail = shown.row == tail.row && shown.column == tail.column;
+  if (!shownIsTail && Takes(in.view.shown, plan::kEraseBelowShown)) {
+    points[static_cast<std::size_t>(count++)] = shown;
   }
-  points[1] = shown;
-  return 2;
+  const CellPosition place = in.cursorPlace;
+  if (place.column <= in.view.extent.columns && NotAfter(tail, place) && NotAfter(place, shown) &&
+      !(place.row == tail.row && place.column == tail.column) &&
+      !(place.row == shown.row && place.column == shown.column)) {
+    points[static_cast<std::size_t>(count++)] = {place.row, place.column, false};
+  }
+  return count;
 }
 
 // The fewest bytes the erase and a redraw can take: the erase and one per glyph to draw.
@@ -378,8 +389,8 @@ PlanResult ShortestPlan(const FrameInput& in) {
   if (Takes(shown, plan::kEraseFirst) && EraseFirstMayWin(in, best.bytes.size())) {
     consider({PlanKind::EraseFirst, {}});
   }
-  if (Takes(shown, plan::kEraseBelow) && in.changedRows >= 2 && RowsToErase(in) >= 2) {
-    std::array<CellPosition, 2> points;
+  if (Takes(shown, plan::kEraseBelow) && RowsToErase(in) >= 1) {
+    std::array<CellPosition, 3> points;
     const int count = EraseBelowPoints(in, points);
     for (int i = 0; i < count; ++i) {
       const CellPosition point = points[static_cast<std::size_t>(i)];

@@ -348,6 +348,17 @@ TEST(FramePlans, RowsErasedBelowAFullRowKeepItsLastCell) {
   ExpectShowsGrid(rig);
 }
 
+// The key line hidden while the question waits with nothing typed: nothing but the key line
+// follows the cursor, so one ESC[J where it stands erases it, with no move there and back.
+TEST(FramePlans, OneRowErasedBelowTheCursorIsOneEraseWhereItStands) {
+  Rig rig = AskedRig("DIEZ Y OCHO? ");
+  ToggleKeyLine(rig.screen);
+  rig.Frame();
+  ToggleKeyLine(rig.screen);
+  EXPECT_EQ(rig.Frame(), "\x1b[J");
+  ExpectShowsGrid(rig);
+}
+
 // Terminals differ in whether ESC[2J ends a wait to wrap: after it the frame does not count on
 // the next glyph wrapping, on a terminal narrower than the grid too.
 TEST(FramePlans, AnEraseAfterTheLastColumnEndsTheWaitToWrap) {
