@@ -91,8 +91,7 @@ Decoded OneByteAtATime(std::span<const std::uint8_t> bytes, bool utf8, bool answ
 // Feeds the next piece of bytes: of random length, no longer than the room the decoder has.
 void FeedPiece(KeyDecoder& decoder, std::span<const std::uint8_t>& bytes,
                std::minstd_rand& random) {
-  const std::size_t room = decoder.pending.size() - decoder.count;
-  const std::size_t piece = std::min(bytes.size(), 1 + random() % room);
+  const std::size_t piece = std::min(bytes.size(), 1 + random() % Room(decoder));
   FeedBytes(decoder, bytes.first(piece));
   bytes = bytes.subspan(piece);
 }

@@ -378,6 +378,11 @@ void FeedBytes(KeyDecoder& decoder, std::span<const std::uint8_t> bytes) {
   }
 }
 
+std::size_t Room(const KeyDecoder& decoder) {
+  const std::size_t held = decoder.skipping == Skipping::StringEscape ? 1 : 0;
+  return decoder.pending.size() - decoder.count - held;
+}
+
 void TimePassed(KeyDecoder& decoder, std::chrono::steady_clock::duration elapsed) {
   if (elapsed > std::chrono::steady_clock::duration::zero()) decoder.waited += elapsed;
   // The rest of an over-long sequence comes at once or not at all; an answer's, while it is

@@ -48,10 +48,15 @@ struct KeyDecoder {
   Skipping skipping = Skipping::None;
 };
 
-// Appends bytes that arrived; the time waited starts again from zero. At most
-// pending.size() - count bytes find room (the rest are dropped, as a full keyboard buffer
-// drops keys), so a caller reads no more than that at a time.
+// Appends bytes that arrived; the time waited starts again from zero. At most Room(decoder)
+// bytes find room (the rest are dropped, as a full keyboard buffer drops keys), so a caller
+// reads no more than that at a time.
 void FeedBytes(KeyDecoder& decoder, std::span<const std::uint8_t> bytes);
+
+// How many bytes the next FeedBytes takes: the free part of pending, less the Esc held back
+// while an over-long answer is dropped (it goes into pending when the byte after it is not the
+// answer's end).
+std::size_t Room(const KeyDecoder& decoder);
 
 // Tells the decoder that this much time has passed since it was last told.
 void TimePassed(KeyDecoder& decoder, std::chrono::steady_clock::duration elapsed);

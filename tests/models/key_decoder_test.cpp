@@ -356,8 +356,7 @@ TEST(KeyDecoderTest, ClearDropsPendingBytes) {
 std::vector<KeyCode> KeysFedAsRoomAllows(KeyDecoder& decoder, std::string_view bytes) {
   std::vector<KeyCode> keys;
   while (!bytes.empty()) {
-    const std::size_t room = decoder.pending.size() - decoder.count;
-    const std::size_t piece = std::min(room, bytes.size());
+    const std::size_t piece = std::min(Room(decoder), bytes.size());
     const std::vector<KeyCode> more = KeysOf(decoder, {bytes.substr(0, piece)});
     keys.insert(keys.end(), more.begin(), more.end());
     bytes.remove_prefix(piece);
@@ -514,6 +513,20 @@ TEST(KeyDecoderTest, AnAnswerLongerThanTheBufferIsDropped) {
   decoder.answers.expected = true;
   EXPECT_EQ(KeysFedAsRoomAllows(decoder, answer), std::vector<KeyCode>{Char('a')});
   EXPECT_EQ(decoder.answers.cursorStyle, std::nullopt);
+}
+
+// An Esc inside such an answer that starts a key instead of ending it is held back until the
+// next byte says which; it takes a place in the buffer then, so a read of all the room there
+// was loses no byte. Here it is the last byte of one read and the next read fills the buffer.
+TEST(KeyDecoderTest, AnEscThatCutsAnOverLongAnswerShortKeepsTheBytesAfterIt) {
+  const std::size_t size = KeyDecoder{}.pending.size();
+  const std::string answer = "\x1bP1$r" + std::string(2 * size - 6, '0') + "\x1b";
+  const std::string bytes = answer + "[A" + std::string(size - 2, 'a');
+  std::vector<KeyCode> expected{kUp};
+  expected.insert(expected.end(), size - 2, Char('a'));
+  KeyDecoder decoder;
+  decoder.answers.expected = true;
+  EXPECT_EQ(KeysFedAsRoomAllows(decoder, bytes), expected);
 }
 
 // Discarding the type-ahead keeps an answer under way, and what has begun of the device
