@@ -178,21 +178,19 @@ void AwaitTerminalAnswers() {
 void DiscardTypeAhead() {
   keyboard.lookahead.reset();
   // What the terminal still owes is kept: what waits is read, and only its keys are dropped.
-  if (keyboard.fd >= 0 && AnswersExpected() && platform::InForeground(keyboard.fd)) {
+  const bool answersOwed =
+      keyboard.fd >= 0 && AnswersExpected() && platform::InForeground(keyboard.fd);
+  if (answersOwed) {
     do {
       while (Decode()) {
       }
     } while (FillFrom(Clock::duration::zero()) == Fill::Got);
-    ClearDecoder(keyboard.decoder);
-    keyboard.cookedLeft = 0;
-    platform::TakeCookedInput();
-    return;
   }
   keyboard.rawStart = keyboard.rawEnd = 0;
   keyboard.cookedLeft = 0;
   platform::TakeCookedInput();  // what waited is dropped with the rest
   ClearDecoder(keyboard.decoder);
-  if (keyboard.fd >= 0) platform::DiscardTerminalInput(keyboard.fd);
+  if (keyboard.fd >= 0 && !answersOwed) platform::DiscardTerminalInput(keyboard.fd);
 }
 
 }  // namespace lexdrill
