@@ -4,6 +4,7 @@
 #include "platform/byte_io.h"
 #include "platform/device_faults.h"
 #include "platform/signals.h"
+#include "platform/wait_wake.h"
 
 namespace lexdrill {
 namespace {
@@ -15,14 +16,21 @@ constexpr std::uint8_t kBreakByte = 0x03;
 std::optional<std::uint8_t> ReadStreamByte(StreamInput& stream, const WaitingCursorOn* cursor) {
   for (;;) {
     // Whether the read would wait is asked only when there is something to draw meanwhile.
+    // Whether the read would wait is asked only when there is something to draw meanwhile; the
+    // answer stands for the read's own look: a byte there is read at once, a wake is seen.
     const bool mayDraw =
         !stream.neverWaits && ScreenTerminal() >= 0 && (cursor != nullptr || FrameOwed());
-    const bool waits = mayDraw && !platform::ByteReady(stream.fd);
+    using platform::WaitEnd;
+    const WaitEnd now = mayDraw ? platform::WaitForInput(stream.fd, 0) : WaitEnd::TimedOut;
+    const bool waits = mayDraw && now == WaitEnd::TimedOut;
     if (waits) {
       if (cursor != nullptr) ShowCursor(*cursor->screen, cursor->shape);
       PresentFrame();
     }
-    const platform::ByteRead got = platform::ReadByte(stream.fd, !stream.neverWaits);
+    const platform::ByteRead got =
+        now == WaitEnd::Woken
+            ? platform::ByteRead{platform::ReadOutcome::Interrupted, 0}
+            : platform::ReadByte(stream.fd, !stream.neverWaits && now == WaitEnd::TimedOut);
     if (waits && cursor != nullptr) HideCursor(*cursor->screen);
     switch (got.outcome) {
       case platform::ReadOutcome::Byte:

@@ -83,11 +83,6 @@ std::size_t ReadBeforeFromSignal(int fd, std::span<std::uint8_t> buffer, std::in
   }
 }
 
-bool ByteReady(int fd) {
-  pollfd ready{fd, POLLIN, 0};
-  return poll(&ready, 1, 0) > 0;
-}
-
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = SystemWrite(fd, bytes.data(), bytes.size());

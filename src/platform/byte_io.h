@@ -53,9 +53,6 @@ std::int64_t MonotonicNanoseconds();
 // descriptor has nothing more to give. Async-signal-safe.
 std::size_t ReadBeforeFromSignal(int fd, std::span<std::uint8_t> buffer, std::int64_t deadline);
 
-// Whether a read of fd would return at once (a byte, or the end).
-bool ByteReady(int fd);
-
 // Writes all of bytes, in as few requests as the device takes: 0 when they were written, else
 // the error it gave up on. A non-blocking descriptor that takes nothing is waited for, without
 // a limit.
