@@ -99,13 +99,8 @@ void PrepareResetBytes() {
 void PutReadStyleFromSignal(int index) {
   const std::optional<int> style = CursorStyleReadFromSignal();
   if (!host.resetLacksStyle[index] || !style) return;
-  char bytes[8] = {'\x1b', '['};
-  std::size_t length = 2;
-  if (*style >= 10) bytes[length++] = static_cast<char>('0' + *style / 10 % 10);
-  bytes[length++] = static_cast<char>('0' + *style % 10);
-  bytes[length++] = ' ';
-  bytes[length++] = 'q';
-  platform::WriteFromSignal(host.fd, bytes, length);
+  const vt::CursorStyleSetting setting = vt::CursorStyleSettingOf(*style);
+  platform::WriteFromSignal(host.fd, setting.bytes.data(), setting.length);
 }
 
 // Nothing to hand back when the terminal does not show the run's frame, unless, at the end,

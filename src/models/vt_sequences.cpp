@@ -16,6 +16,20 @@ void AppendCounted(std::string& out, int count, char final) {
   out += final;
 }
 
+// The decimal digits of magnitude, most significant first, written at out: their count. Allocates
+// nothing.
+std::size_t PutDigits(unsigned magnitude, char* out) {
+  std::array<char, 10> reversed{};
+  std::size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = reversed[count - 1 - i];
+  return count;
+}
+
 }  // namespace
 
 CursorDialect CursorDialectFor(const char* term) {
@@ -47,16 +61,11 @@ std::string_view CursorShapeBytes(CursorDialect dialect, CursorShape shape) {
 }
 
 void AppendNumber(std::string& out, int value) {
-  char digits[12];
-  int count = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  const unsigned magnitude =
+      value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
   if (value < 0) out += '-';
-  while (count > 0)
-    out += digits[--count];
+  std::array<char, 10> digits{};
+  out.append(digits.data(), PutDigits(magnitude, digits.data()));
 }
 
 void AppendCursorPosition(std::string& out, int row, int column) {
@@ -99,9 +108,17 @@ void AppendUserCursorStyle(std::string& out, CursorDialect dialect, std::optiona
     out += CursorShapeBytes(dialect, CursorShape::Hidden);
     return;
   }
-  out += "\x1b[";
-  AppendNumber(out, *style);
-  out += " q";
+  const CursorStyleSetting setting = CursorStyleSettingOf(*style);
+  out.append(setting.bytes.data(), setting.length);
+}
+
+CursorStyleSetting CursorStyleSettingOf(int style) {
+  CursorStyleSetting setting{{'\x1b', '['}, 2};
+  const unsigned magnitude = style < 0 ? 0u : static_cast<unsigned>(style);
+  setting.length += PutDigits(magnitude, setting.bytes.data() + setting.length);
+  setting.bytes[setting.length++] = ' ';
+  setting.bytes[setting.length++] = 'q';
+  return setting;
 }
 
 void AppendAttribute(std::string& out, std::uint8_t attribute, bool colours) {

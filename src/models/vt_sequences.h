@@ -3,6 +3,8 @@
 // sequence, by which the key decoder reads the ones the terminal sends.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +51,14 @@ std::string_view CursorShapeBytes(CursorDialect dialect, CursorShape shape);
 // The user's cursor style put back: the DECSCUSR parameter the terminal said it had, or its
 // default (ESC [ 0 SP q; the Linux console's own ESC [ ? 0 c) when it did not say.
 void AppendUserCursorStyle(std::string& out, CursorDialect dialect, std::optional<int> style);
+
+// ESC [ style SP q: the DECSCUSR setting of a style the terminal said it had (0 or more), made
+// without allocating, so that a signal handler may send it too.
+struct CursorStyleSetting {
+  std::array<char, 16> bytes{};
+  std::size_t length = 0;
+};
+CursorStyleSetting CursorStyleSettingOf(int style);
 
 void AppendNumber(std::string& out, int value);
 
