@@ -59,6 +59,7 @@ Sample RunOnce(const Command& command, const std::string& inPath, const std::str
   if (null < 0) FailSystem("open /dev/null");
   std::vector<char*> argv = ArgvOf(command);
 
+  // Not pty::Start: its pipe, signal resets and limits would be timed and in wait4's rusage.
   const Clock::time_point start = Clock::now();
   std::fflush(nullptr);
   const pid_t child = fork();

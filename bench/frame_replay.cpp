@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/console_ops.h"
 #include "core/single.h"
 #include "core/string_value.h"
 #include "items/data_store.h"
@@ -231,14 +232,9 @@ struct Replay {
     if (continued) shown.ownScreen = false;
   }
 
-  // The console's print: the item on a new row where it does not fit in the rest of this one.
+  // The console's own print, onto the replay's screen.
   void Print(std::string_view text, bool lineEnd) {
-    const int column = screen.CurrentColumn();
-    if (column + static_cast<int>(text.size()) > screen.LineWidth() && column > 0) {
-      PutChar(screen, 0x0D);
-    }
-    PutRun(screen, text);
-    if (lineEnd) PutChar(screen, 0x0D);
+    PrintTextOn(screen, text, lineEnd ? PrintSeparator::End : PrintSeparator::Semicolon);
   }
 
   // The line editor waits for a key: what was typed ahead goes in, the cursor shows.

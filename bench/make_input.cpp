@@ -7,9 +7,6 @@
 // comma that asks for the line again, tab, backspace and Esc bytes, a line past 255 bytes), so
 // that the drill keeps asking the same pair until its right answer; the last right answer
 // ends the file. The output is exactly BYTES long when BYTES leaves room for the right answers.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -81,15 +78,7 @@ int Main(const std::vector<std::string>& arguments) {
     rightSoFar += right[pair].size();
   }
 
-  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0) FailSystem("open " + outPath);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) FailSystem("write " + outPath);
-    done += static_cast<std::size_t>(n);
-  }
-  close(out);
+  WriteWholeFile(outPath, bytes);
   std::printf("bytes=%zu\n", bytes.size());
   return 0;
 }

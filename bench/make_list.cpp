@@ -4,9 +4,6 @@
 // question marks the start on the terminal.
 //
 //   bench_list --pairs N --out FILE
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -64,14 +61,7 @@ int Main(const std::vector<std::string>& arguments) {
     bytes += Word(sequence, kSpanish) + " " + Word(sequence, kSpanish) + "\t" +
              Word(sequence, kEnglish) + " " + Word(sequence, kEnglish) + "\n";
   }
-  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0) FailSystem("open " + outPath);
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) FailSystem("write " + outPath);
-    done += static_cast<std::size_t>(n);
-  }
-  close(out);
+  WriteWholeFile(outPath, bytes);
   std::printf("bytes=%zu pairs=%d\n", bytes.size(), pairs);
   return 0;
 }

@@ -22,11 +22,17 @@ extern char** environ;
 namespace lexdrill::bench {
 namespace {
 
+std::vector<std::string> OwnEnvironment() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    environment.emplace_back(*entry);
+  return environment;
+}
+
 // The environment a program sees on the bench's terminal.
 std::vector<std::string> TerminalEnvironment() {
   std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
+  for (const std::string& text : OwnEnvironment()) {
     const std::string name = text.substr(0, text.find('='));
     if (name == "TERM" || name == "LANG" || name == "LC_ALL" || name == "LC_CTYPE" ||
         name == "NO87" || name == "INPUTRC" || name == "COLUMNS" || name == "LINES") {
@@ -57,6 +63,25 @@ int InputQueued(const Session& session) {
 void SignalOrFail(pid_t pid, int signal) {
   const std::string refused = pty::SignalChild(pid, signal);
   if (!refused.empty()) Fail(refused);
+}
+
+// strace -f -o path -p pid, its standard output and error into messages, on no terminal.
+pty::Launch StraceLaunch(const std::string& pid, const std::string& path, bool writesOnly,
+                         int messages) {
+  // env finds strace on PATH and execs it in its own place, so the pid is strace's.
+  pty::Launch launch;
+  launch.command = {"/usr/bin/env", "strace", "-f", "-o", path};
+  if (writesOnly) {
+    launch.command.insert(launch.command.end(), {"-e", "trace=write", "-xx", "-s", "1000000"});
+  } else {
+    launch.command.insert(launch.command.end(), {"-s", "1"});
+  }
+  launch.command.insert(launch.command.end(), {"-p", pid});
+  launch.environment = OwnEnvironment();
+  launch.input = pty::Stream::File("/dev/null", O_RDONLY);
+  launch.output = pty::Stream::Of(messages);
+  launch.error = pty::Stream::Of(messages);
+  return launch;
 }
 
 }  // namespace
@@ -259,25 +284,15 @@ Tracer Attach(pid_t tracee, const std::string& path, bool writesOnly) {
   int messages[2];
   if (pipe2(messages, O_CLOEXEC) != 0) FailSystem("pipe2");
   const std::string pid = std::to_string(tracee);
-  Command command{"strace", "-f", "-o", path};
-  if (writesOnly) {
-    command.insert(command.end(), {"-e", "trace=write", "-xx", "-s", "1000000"});
-  } else {
-    command.insert(command.end(), {"-s", "1"});
-  }
-  command.insert(command.end(), {"-p", pid});
-  std::vector<char*> argv = ArgvOf(command);
-
-  Tracer tracer;
-  tracer.pid = fork();
-  if (tracer.pid < 0) FailSystem("fork");
-  if (tracer.pid == 0) {
-    dup2(messages[1], 1);
-    dup2(messages[1], 2);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
+  const pty::Started started =
+      pty::Start(pty::Terminal{}, StraceLaunch(pid, path, writesOnly, messages[1]));
   close(messages[1]);
+  if (started.pid < 0) {
+    close(messages[0]);
+    Fail("strace did not attach to " + pid + ": " + started.error);
+  }
+  Tracer tracer;
+  tracer.pid = started.pid;
   tracer.messages = messages[0];
   // strace says "Process N attached" on its standard error once it has the program.
   std::string said;

@@ -1,5 +1,8 @@
 #include "support.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -92,6 +95,17 @@ std::string ReadWholeFile(const std::string& path) {
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) FailSystem("open " + path);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) FailSystem("write " + path);
+    done += static_cast<std::size_t>(n);
+  }
+  close(out);
 }
 
 }  // namespace lexdrill::bench

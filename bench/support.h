@@ -41,5 +41,7 @@ std::vector<char*> ArgvOf(const Command& command);
 [[noreturn]] void FailSystem(const std::string& what);
 
 std::string ReadWholeFile(const std::string& path);
+// Creates or truncates path and writes all of bytes to it; fails the tool when it cannot.
+void WriteWholeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace lexdrill::bench

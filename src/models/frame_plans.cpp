@@ -130,7 +130,6 @@ struct FrameInput {
   // The terminal rows whose grid rows changed since the last frame (all of them when the
   // record was forgotten or the view moved).
   std::array<bool, kMaxScreenRows + 1> changed{};
-  int changedRows = 0;
 };
 
 enum class PlanKind : std::uint8_t { Diff, ReplayScrolls, EraseFirst, EraseBelow };
@@ -359,12 +358,11 @@ bool EraseFirstMayWin(const FrameInput& in, std::size_t best) {
 FrameInput InputFor(const TextScreen& screen, const ShownScreen& shown, bool forgotten) {
   const Extent extent = ExtentOf(screen, shown);
   const int viewTop = ViewTopFor(screen, shown);
-  FrameInput in{{screen, shown, extent, viewTop}, CursorPlaceFor(screen, extent, viewTop), {}, 0};
+  FrameInput in{{screen, shown, extent, viewTop}, CursorPlaceFor(screen, extent, viewTop), {}};
   const bool everyRow = forgotten || viewTop != shown.viewTop;
   for (int row = 1; row <= extent.rows; ++row) {
-    const bool changed = everyRow || RowChangedSince(screen, viewTop + row - 1, shown.drawnStamp);
-    in.changed[static_cast<std::size_t>(row)] = changed;
-    if (changed) ++in.changedRows;
+    in.changed[static_cast<std::size_t>(row)] =
+        everyRow || RowChangedSince(screen, viewTop + row - 1, shown.drawnStamp);
   }
   return in;
 }
