@@ -237,18 +237,11 @@ ListRefusal Reader::RefusalAt(std::size_t offset, std::string reason) const {
 
 // The whole file is UTF-8 without a NUL, before anything of it is read as a list.
 std::optional<ListRefusal> Reader::CheckText() const {
-  std::size_t line = 1;
-  std::size_t column = 1;
   const std::string_view text(bytes_, size_);
   for (std::size_t at = lineStart_; at < size_;) {
     const auto byte = static_cast<std::uint8_t>(bytes_[at]);
-    if (byte == 0) return ListRefusal{line, column, "a NUL byte"};
+    if (byte == 0) return RefusalAt(at, "a NUL byte");
     if (byte < 0x80) {
-      if (byte == '\n') {
-        ++line;
-        column = 0;
-      }
-      ++column;
       ++at;
       continue;
     }
@@ -256,9 +249,8 @@ std::optional<ListRefusal> Reader::CheckText() const {
     if (!character.valid) {
       char reason[40];
       std::snprintf(reason, sizeof reason, "invalid UTF-8 (byte 0x%02X)", byte);
-      return ListRefusal{line, column, reason};
+      return RefusalAt(at, reason);
     }
-    ++column;
     at += character.length;
   }
   return std::nullopt;
