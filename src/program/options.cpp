@@ -45,23 +45,20 @@ std::string Quoted(std::string_view argument) {
   return "'" + Escaped(argument, false) + "'";
 }
 
-CommandLine Refusal(const std::string& complaint) {
+// An option's value that it does not take: one line, as for any other bad input.
+CommandLine BadValue(std::string_view complaint) {
   CommandLine line;
   line.runDrill = false;
   line.stream = AnswerStream::StandardError;
-  line.answer = std::string(kProgramName) + ": " + complaint + "\nTry '" +
-                std::string(kProgramName) + " --help' for more information.\n";
+  line.answer = ComplaintLine(complaint);
   line.exitCode = kUsageExitCode;
   return line;
 }
 
-// An option's value that it does not take: one line, as for any other bad input.
-CommandLine BadValue(const std::string& complaint) {
-  CommandLine line;
-  line.runDrill = false;
-  line.stream = AnswerStream::StandardError;
-  line.answer = std::string(kProgramName) + ": " + complaint + "\n";
-  line.exitCode = kUsageExitCode;
+// An argument the command line has no place for: the complaint, then where the usage is.
+CommandLine Refusal(std::string_view complaint) {
+  CommandLine line = BadValue(complaint);
+  line.answer += "Try '" + std::string(kProgramName) + " --help' for more information.\n";
   return line;
 }
 
@@ -116,6 +113,10 @@ std::optional<std::string> TakeValue(LongOption option, std::string_view value,
 }
 
 }  // namespace
+
+std::string ComplaintLine(std::string_view text) {
+  return std::string(kProgramName) + ": " + std::string(text) + "\n";
+}
 
 std::string Escaped(std::string_view text, bool keepCharacters) {
   std::string out;

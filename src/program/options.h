@@ -48,6 +48,9 @@ inline constexpr int kUsageExitCode = 2;
 // all: the drill.
 CommandLine ReadCommandLine(std::span<const char* const> arguments);
 
+// A complaint as the program says it on standard error: its name, the text, a line end.
+std::string ComplaintLine(std::string_view text);
+
 // Text as a complaint shows it: printable ASCII as it is, every other byte as a C escape (a
 // backslash and a letter, or octal), so that no byte of it reaches a terminal as a control. The
 // quote and the backslash are escaped too, for an argument between single quotes; with
