@@ -60,10 +60,6 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-Utf8Character Decode(std::string_view text, std::size_t at) {
-  return DecodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()) + at, text.size() - at});
-}
-
 // What a text is for: shown (a prompt, the title) or typed (an answer; it is shown too, after
 // the correct answer's line).
 enum class Side { Prompt, Answer, Title };
@@ -124,7 +120,7 @@ std::optional<Fault> ToCodePage(std::string_view text, Side side, std::string& o
       at = plain;
       continue;
     }
-    const Utf8Character character = Decode(text, at);
+    const Utf8Character character = DecodeUtf8(text, at);
     std::string why;
     const std::optional<std::uint8_t> byte = ByteFor(character.code, side, why);
     if (!byte) return Fault{at, why};
@@ -245,7 +241,7 @@ std::optional<ListRefusal> Reader::CheckText() const {
       ++at;
       continue;
     }
-    const Utf8Character character = Decode(text, at);
+    const Utf8Character character = DecodeUtf8(text, at);
     if (!character.valid) {
       char reason[40];
       std::snprintf(reason, sizeof reason, "invalid UTF-8 (byte 0x%02X)", byte);
@@ -546,7 +542,7 @@ std::string TitleOfFileName(std::string_view path) {
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   std::string title;
   for (std::size_t at = 0; at < name.size() && title.size() < kLongestListText;) {
-    const Utf8Character character = Decode(name, at);
+    const Utf8Character character = DecodeUtf8(name, at);
     std::string why;
     const std::optional<std::uint8_t> byte =
         character.valid ? ByteFor(character.code, Side::Title, why) : std::nullopt;

@@ -123,8 +123,7 @@ std::string Escaped(std::string_view text, bool keepCharacters) {
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (keepCharacters && byte >= 0x80) {
-      const Utf8Character character =
-          DecodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()) + at, text.size() - at});
+      const Utf8Character character = DecodeUtf8(text, at);
       if (character.valid && character.code >= 0xA0) {
         out += text.substr(at, character.length);
         at += character.length;
