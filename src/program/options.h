@@ -23,7 +23,7 @@ struct PairChoice {
   std::vector<const char*> files;
   bool reverse = false;
   bool shuffle = false;
-  std::optional<std::uint64_t> seed;
+  std::optional<std::uint64_t> seed;  // only with shuffle: --seed sets both
   std::optional<std::size_t> count;
 };
 

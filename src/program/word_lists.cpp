@@ -97,7 +97,7 @@ PreparedPairs PreparePairs(const PairChoice& choice) {
     }
     std::optional<std::uint64_t> seed = choice.seed;
     if (choice.shuffle && !seed) seed = RandomSeed();
-    ChoosePairs(list, choice.shuffle ? seed : std::nullopt, choice.count.value_or(SIZE_MAX));
+    ChoosePairs(list, seed, choice.count.value_or(SIZE_MAX));
     if (list.pairs.size() > kMostPairs) {
       prepared.list.reset();
       prepared.refusal = ComplaintLine("a run drills at most " + std::to_string(kMostPairs) +
