@@ -60,10 +60,6 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-Utf8Character Decode(std::string_view text, std::size_t at) {
-  return DecodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()) + at, text.size() - at});
-}
-
 // What a text is for: shown (a prompt, the title) or typed (an answer; it is shown too, after
 // the correct answer's line).
 enum class Side { Prompt, Answer, Title };
@@ -124,7 +120,7 @@ std::optional<Fault> ToCodePage(std::string_view text, Side side, std::string& o
       at = plain;
       continue;
     }
-    const Utf8Character character = Decode(text, at);
+    const Utf8Character character = DecodeUtf8(text, at);
     std::string why;
     const std::optional<std::uint8_t> byte = ByteFor(character.code, side, why);
     if (!byte) return Fault{at, why};
@@ -237,28 +233,20 @@ ListRefusal Reader::RefusalAt(std::size_t offset, std::string reason) const {
 
 // The whole file is UTF-8 without a NUL, before anything of it is read as a list.
 std::optional<ListRefusal> Reader::CheckText() const {
-  std::size_t line = 1;
-  std::size_t column = 1;
   const std::string_view text(bytes_, size_);
   for (std::size_t at = lineStart_; at < size_;) {
     const auto byte = static_cast<std::uint8_t>(bytes_[at]);
-    if (byte == 0) return ListRefusal{line, column, "a NUL byte"};
+    if (byte == 0) return RefusalAt(at, "a NUL byte");
     if (byte < 0x80) {
-      if (byte == '\n') {
-        ++line;
-        column = 0;
-      }
-      ++column;
       ++at;
       continue;
     }
-    const Utf8Character character = Decode(text, at);
+    const Utf8Character character = DecodeUtf8(text, at);
     if (!character.valid) {
       char reason[40];
       std::snprintf(reason, sizeof reason, "invalid UTF-8 (byte 0x%02X)", byte);
-      return ListRefusal{line, column, reason};
+      return RefusalAt(at, reason);
     }
-    ++column;
     at += character.length;
   }
   return std::nullopt;
@@ -554,7 +542,7 @@ std::string TitleOfFileName(std::string_view path) {
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   std::string title;
   for (std::size_t at = 0; at < name.size() && title.size() < kLongestListText;) {
-    const Utf8Character character = Decode(name, at);
+    const Utf8Character character = DecodeUtf8(name, at);
     std::string why;
     const std::optional<std::uint8_t> byte =
         character.valid ? ByteFor(character.code, Side::Title, why) : std::nullopt;

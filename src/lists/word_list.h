@@ -23,10 +23,13 @@
 #include <string_view>
 #include <vector>
 
+#include "models/edit_session.h"
+
 namespace lexdrill {
 
 // The longest prompt, answer or title, in code page bytes: the line editor's line.
-inline constexpr std::size_t kLongestListText = 255;
+inline constexpr std::size_t kLongestListText = kLineLimit;
+static_assert(kLongestListText <= UINT8_MAX, "a pair's record keeps each length in one byte");
 
 // One pair, in code page bytes, as it is asked: the prompt shown, the answer expected.
 struct ListPair {

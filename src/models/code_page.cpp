@@ -181,6 +181,10 @@ Utf8Character DecodeUtf8(std::span<const std::uint8_t> bytes) {
   return {code, length, true, true};
 }
 
+Utf8Character DecodeUtf8(std::string_view text, std::size_t at) {
+  return DecodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()) + at, text.size() - at});
+}
+
 std::size_t EncodeUtf8(char32_t c, char out[4]) {
   // Surrogates and values past U+10FFFF are no characters: they are written as U+FFFD.
   if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;

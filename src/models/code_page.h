@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace lexdrill {
 
@@ -31,6 +32,8 @@ struct Utf8Character {
   bool complete = true;
 };
 Utf8Character DecodeUtf8(std::span<const std::uint8_t> bytes);
+// The same for the character at byte at of text (at < text.size()).
+Utf8Character DecodeUtf8(std::string_view text, std::size_t at);
 
 // Writes the UTF-8 form of code point c into out; returns the number of bytes (1 to 4).
 std::size_t EncodeUtf8(char32_t c, char out[4]);

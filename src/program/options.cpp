@@ -45,23 +45,20 @@ std::string Quoted(std::string_view argument) {
   return "'" + Escaped(argument, false) + "'";
 }
 
-CommandLine Refusal(const std::string& complaint) {
+// An option's value that it does not take: one line, as for any other bad input.
+CommandLine BadValue(std::string_view complaint) {
   CommandLine line;
   line.runDrill = false;
   line.stream = AnswerStream::StandardError;
-  line.answer = std::string(kProgramName) + ": " + complaint + "\nTry '" +
-                std::string(kProgramName) + " --help' for more information.\n";
+  line.answer = ComplaintLine(complaint);
   line.exitCode = kUsageExitCode;
   return line;
 }
 
-// An option's value that it does not take: one line, as for any other bad input.
-CommandLine BadValue(const std::string& complaint) {
-  CommandLine line;
-  line.runDrill = false;
-  line.stream = AnswerStream::StandardError;
-  line.answer = std::string(kProgramName) + ": " + complaint + "\n";
-  line.exitCode = kUsageExitCode;
+// An argument the command line has no place for: the complaint, then where the usage is.
+CommandLine Refusal(std::string_view complaint) {
+  CommandLine line = BadValue(complaint);
+  line.answer += "Try '" + std::string(kProgramName) + " --help' for more information.\n";
   return line;
 }
 
@@ -117,13 +114,16 @@ std::optional<std::string> TakeValue(LongOption option, std::string_view value,
 
 }  // namespace
 
+std::string ComplaintLine(std::string_view text) {
+  return std::string(kProgramName) + ": " + std::string(text) + "\n";
+}
+
 std::string Escaped(std::string_view text, bool keepCharacters) {
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (keepCharacters && byte >= 0x80) {
-      const Utf8Character character =
-          DecodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()) + at, text.size() - at});
+      const Utf8Character character = DecodeUtf8(text, at);
       if (character.valid && character.code >= 0xA0) {
         out += text.substr(at, character.length);
         at += character.length;

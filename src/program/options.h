@@ -23,7 +23,7 @@ struct PairChoice {
   std::vector<const char*> files;
   bool reverse = false;
   bool shuffle = false;
-  std::optional<std::uint64_t> seed;
+  std::optional<std::uint64_t> seed;  // only with shuffle: --seed sets both
   std::optional<std::size_t> count;
 };
 
@@ -47,6 +47,9 @@ inline constexpr int kUsageExitCode = 2;
 // is the next argument; "--" ends the options, and whatever follows is a file. No argument at
 // all: the drill.
 CommandLine ReadCommandLine(std::span<const char* const> arguments);
+
+// A complaint as the program says it on standard error: its name, the text, a line end.
+std::string ComplaintLine(std::string_view text);
 
 // Text as a complaint shows it: printable ASCII as it is, every other byte as a C escape (a
 // backslash and a letter, or octal), so that no byte of it reaches a terminal as a control. The

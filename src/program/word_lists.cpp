@@ -39,16 +39,12 @@ void AddBuiltInPairs(WordList& list, bool reverse) {
   AddPairs(list, pairs, reverse);
 }
 
-std::string Refusal(std::string_view what) {
-  return "lexdrill: " + std::string(what) + "\n";
-}
-
 // A file's refusal: its name, the line and column where they are known, and why.
 std::string FileRefusal(std::string_view name, const ListRefusal& refusal) {
   std::string place = Escaped(name, true);
   if (refusal.line > 0) place += ":" + std::to_string(refusal.line);
   if (refusal.column > 0) place += ":" + std::to_string(refusal.column);
-  return Refusal(place + ": " + refusal.reason);
+  return ComplaintLine(place + ": " + refusal.reason);
 }
 
 // Reads every file of the choice into list; the refusal of the first that cannot be drilled.
@@ -58,7 +54,7 @@ std::string ReadFiles(const PairChoice& choice, WordList& list) {
     if (file.error != 0) {
       const std::string why = file.error == platform::kNotRegularFile ? "not a regular file"
                                                                       : std::strerror(file.error);
-      return Refusal(Escaped(name, true) + ": " + why);
+      return ComplaintLine(Escaped(name, true) + ": " + why);
     }
     const ListReading reading{DefaultSeparator(name), choice.reverse};
     if (std::optional<ListRefusal> refusal =
@@ -101,15 +97,15 @@ PreparedPairs PreparePairs(const PairChoice& choice) {
     }
     std::optional<std::uint64_t> seed = choice.seed;
     if (choice.shuffle && !seed) seed = RandomSeed();
-    ChoosePairs(list, choice.shuffle ? seed : std::nullopt, choice.count.value_or(SIZE_MAX));
+    ChoosePairs(list, seed, choice.count.value_or(SIZE_MAX));
     if (list.pairs.size() > kMostPairs) {
       prepared.list.reset();
-      prepared.refusal = Refusal("a run drills at most " + std::to_string(kMostPairs) +
-                                 " pairs: choose some with --pairs");
+      prepared.refusal = ComplaintLine("a run drills at most " + std::to_string(kMostPairs) +
+                                       " pairs: choose some with --pairs");
     }
   } catch (const std::bad_alloc&) {
     prepared.list.reset();
-    prepared.refusal = Refusal(std::strerror(ENOMEM));
+    prepared.refusal = ComplaintLine(std::strerror(ENOMEM));
   }
   return prepared;
 }
