@@ -51,11 +51,8 @@ int StreamFd(const Stream& stream, int slave) {
 // (errno says why) if any failed.
 bool ExecInChild(const std::string& slaveName, const Launch& launch, const std::vector<char*>& argv,
                  const std::vector<char*>& envp, Clock::time_point* execAt) {
-  setsid();
-  int slave = -1;
+  const int slave = LeadSession(slaveName);
   if (!slaveName.empty()) {
-    // The first terminal a new session leader opens becomes its controlling terminal.
-    slave = open(slaveName.c_str(), O_RDWR);
     if (slave < 0) return false;
     termios raw{};
     if (launch.rawTerminal && tcgetattr(slave, &raw) == 0) {
@@ -75,20 +72,14 @@ bool ExecInChild(const std::string& slaveName, const Launch& launch, const std::
     if (fds[stream] > 2 && fds[stream] != slave) close(fds[stream]);
   }
   if (slave > 2) close(slave);
-  const rlimit noCore{0, 0};
-  setrlimit(RLIMIT_CORE, &noCore);
+  AsAShellLeavesIt();
   if (launch.fileSizeLimit >= 0) {
     const rlimit fileSize{static_cast<rlim_t>(launch.fileSizeLimit),
                           static_cast<rlim_t>(launch.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &fileSize);
   }
-  for (int s = 1; s < NSIG; ++s)
-    signal(s, SIG_DFL);
   for (const int ignored : launch.ignoredSignals)
     signal(ignored, SIG_IGN);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
   *execAt = Clock::now();
   execve(argv[0], argv.data(), envp.data());
   return false;
@@ -173,6 +164,22 @@ Started Start(const Terminal& terminal, const Launch& launch) {
   }
   munmap(shared, sizeof(Clock::time_point));
   return started;
+}
+
+int LeadSession(const std::string& slaveName) {
+  setsid();
+  // The first terminal a new session leader opens becomes its controlling terminal.
+  return slaveName.empty() ? -1 : open(slaveName.c_str(), O_RDWR);
+}
+
+void AsAShellLeavesIt() {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  for (int s = 1; s < NSIG; ++s)
+    signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 pid_t ParentOf(pid_t pid) {

@@ -89,6 +89,14 @@ std::string SignalChild(pid_t pid, int signal);  // the caller's own child
 // The parent of a process (from /proc), or -1 when there is no such process.
 pid_t ParentOf(pid_t pid);
 
+// In a child between fork and exec, async-signal-safe: a new session, led by the child, on the
+// terminal slaveName as its controlling terminal unless slaveName is empty. The terminal's
+// descriptor; -1 without one, or when it cannot be opened (errno says why).
+int LeadSession(const std::string& slaveName);
+// In a child between fork and exec, async-signal-safe: no core file, and the signals as a shell
+// leaves them, every disposition the default and none blocked.
+void AsAShellLeavesIt();
+
 // Waits up to wait for the terminal to have bytes, then reads what it has, once, onto the end
 // of into. ended: every descriptor of the program's side is closed.
 struct Read {
