@@ -75,14 +75,7 @@ bool Follow(int says, int master, Clock::time_point limit, ChildEnd& end) {
 }  // namespace
 
 void ChildSays(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(saysFd, text.data(), text.size());
-    if (n > 0) {
-      text.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno != EINTR) {
-      return;
-    }
-  }
+  pty::WriteAll(saysFd, text);
 }
 
 int ChildTerminalMaster() {

@@ -105,7 +105,8 @@ struct Read {
 };
 Read ReadSome(int master, std::chrono::milliseconds wait, std::string& into);
 
-// Writes all of bytes, waiting while the terminal takes no more; false when a write fails.
+// Writes all of bytes, waiting while the terminal (or a pipe) takes no more; false when a write
+// fails. Async-signal-safe, for a child's signal handler too.
 bool WriteAll(int master, std::string_view bytes);
 
 }  // namespace lexdrill::pty
