@@ -341,11 +341,8 @@ bool WaitsForInput(int pid) {
 }
 
 char ProcessState(int pid) {
-  // /proc/<pid>/stat: pid (comm) state ...; comm may hold blanks, so start after ')'.
-  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos || close + 2 >= stat.size()) return 0;
-  return stat[close + 2];
+  const std::string fields = pty::StatFields(pid);
+  return fields.size() >= 2 ? fields[1] : 0;
 }
 
 std::string NumberedRows(const std::string& heading, const std::vector<std::string>& rows) {

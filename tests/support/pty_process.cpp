@@ -182,7 +182,7 @@ void AsAShellLeavesIt() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-pid_t ParentOf(pid_t pid) {
+std::string StatFields(pid_t pid) {
   // Read through the stream buffer, which takes a process gone mid-read as the end of the file.
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
   std::ostringstream text;
@@ -190,8 +190,11 @@ pid_t ParentOf(pid_t pid) {
   const std::string stat = text.str();
   // pid (comm) state ppid ...; comm may hold blanks and parentheses, so read after the last ')'.
   const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 1));
+  return close == std::string::npos ? std::string() : stat.substr(close + 1);
+}
+
+pid_t ParentOf(pid_t pid) {
+  std::istringstream fields(StatFields(pid));
   std::string state;
   pid_t parent = -1;
   fields >> state >> parent;

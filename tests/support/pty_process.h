@@ -86,6 +86,9 @@ Started Start(const Terminal& terminal, const Launch& launch);
 std::string SignalChild(pid_t pid, int signal, pid_t parent);
 std::string SignalChild(pid_t pid, int signal);  // the caller's own child
 
+// The fields of /proc/<pid>/stat after the command name (" state ppid ..."), empty when there
+// is no such process.
+std::string StatFields(pid_t pid);
 // The parent of a process (from /proc), or -1 when there is no such process.
 pid_t ParentOf(pid_t pid);
 
