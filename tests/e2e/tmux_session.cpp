@@ -304,7 +304,10 @@ int TmuxSession::PaneShellPid() {
 }
 
 int TmuxSession::ProgramPid() {
-  const int shell = PaneShellPid();
+  return ProgramPidOf(PaneShellPid());
+}
+
+int TmuxSession::ProgramPidOf(int shell) {
   if (shell <= 0) return -1;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
@@ -319,7 +322,7 @@ int TmuxSession::ProgramPid() {
 std::string TmuxSession::SignalProgram(int signal) {
   const int shell = PaneShellPid();
   if (shell <= 0) return "no signal: the session's pane has no shell";
-  const int pid = ProgramPid();
+  const int pid = ProgramPidOf(shell);
   if (pid <= 0) return "no signal: no drill runs in the session (it has not started, or ended)";
   return pty::SignalChild(pid, signal, shell);
 }

@@ -104,6 +104,7 @@ class TmuxSession {
   std::string Tmux(const std::string& arguments);
   std::string CaptureHistory(const std::string& options);  // capture-pane of the scroll-back
   int PaneShellPid();  // the pane's own process, as this session's tmux server says; -1: none
+  int ProgramPidOf(int shell);  // ProgramPid, the pane's shell known
   std::string directory_;
   std::string socket_;
   bool acceptShellNotices_ = false;
