@@ -142,7 +142,6 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
   heldSlave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (heldSlave_ < 0) throw std::runtime_error("cannot open " + slaveName);
   tcgetattr(heldSlave_, &termiosBefore_);
-  settingsBefore_ = SettingsText(termiosBefore_);
 
   testing::Feed(vt_, options.shownBefore);
   if (!options.typedAhead.empty()) {
@@ -346,6 +345,10 @@ void PtySession::FillOutputQueue() {
 
 void PtySession::Stall(std::chrono::milliseconds duration) {
   usleep(static_cast<useconds_t>(duration.count() * 1000));
+}
+
+std::string PtySession::SettingsBefore() const {
+  return SettingsText(termiosBefore_);
 }
 
 std::string PtySession::SettingsNow() const {
