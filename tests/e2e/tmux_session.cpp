@@ -49,6 +49,15 @@ std::string Escaped(const std::string& bytes) {
   return text;
 }
 
+// Captured rows, one a line, each without its trailing blanks.
+std::vector<std::string> TrimmedRows(const std::string& captured) {
+  std::vector<std::string> rows;
+  std::istringstream lines(captured);
+  for (std::string line; std::getline(lines, line);)
+    rows.push_back(Trim(line));
+  return rows;
+}
+
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
@@ -191,21 +200,11 @@ void TmuxSession::Resize(int columns, int rows) {
 }
 
 std::vector<std::string> TmuxSession::Screen() {
-  std::vector<std::string> rows;
-  std::istringstream lines(Tmux("capture-pane -p"));
-  std::string line;
-  while (std::getline(lines, line))
-    rows.push_back(Trim(line));
-  return rows;
+  return TrimmedRows(Tmux("capture-pane -p"));
 }
 
 std::vector<std::string> TmuxSession::ScreenWithAttributes() {
-  std::vector<std::string> rows;
-  std::istringstream lines(Tmux("capture-pane -p -e"));
-  std::string line;
-  while (std::getline(lines, line))
-    rows.push_back(Trim(line));
-  return rows;
+  return TrimmedRows(Tmux("capture-pane -p -e"));
 }
 
 namespace {
@@ -269,11 +268,7 @@ std::string TmuxSession::CaptureHistory(const std::string& options) {
 }
 
 std::vector<std::string> TmuxSession::History() {
-  std::vector<std::string> rows;
-  std::istringstream lines(CaptureHistory(""));
-  for (std::string line; std::getline(lines, line);)
-    rows.push_back(Trim(line));
-  return rows;
+  return TrimmedRows(CaptureHistory(""));
 }
 
 std::vector<std::string> TmuxSession::HistoryColours() {
