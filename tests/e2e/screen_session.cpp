@@ -95,9 +95,7 @@ std::vector<std::string> ScreenSession::ScrollBackColours() {
   const bool copyMode = tmux_.WaitFor(
       [&](const std::vector<std::string>& rows) {
         copying = rows;
-        return std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
-          return row.find("Copy mode") != std::string::npos;
-        });
+        return AnyRow(rows, "Copy mode");
       },
       "screen's copy mode");
   tmux_.SendKeys({"C-b"});  // a page back

@@ -343,6 +343,11 @@ char ProcessState(int pid) {
   return fields.size() >= 2 ? fields[1] : 0;
 }
 
+bool AnyRow(const std::vector<std::string>& rows, const std::string& text) {
+  return std::any_of(rows.begin(), rows.end(),
+                     [&](const std::string& row) { return row.find(text) != std::string::npos; });
+}
+
 std::string NumberedRows(const std::string& heading, const std::vector<std::string>& rows) {
   std::string text = heading + ":\n";
   int number = 1;

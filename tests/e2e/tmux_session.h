@@ -110,6 +110,9 @@ class TmuxSession {
   bool acceptShellNotices_ = false;
 };
 
+// Whether any of the rows holds text.
+bool AnyRow(const std::vector<std::string>& rows, const std::string& text);
+
 // The rows numbered, one a line, under a heading: for failure messages.
 std::string NumberedRows(const std::string& heading, const std::vector<std::string>& rows);
 
