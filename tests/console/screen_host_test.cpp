@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -82,24 +81,14 @@ std::string ScreenText(const VtModel& vt) {
   return text;
 }
 
-// The terminal as the run found it: the main screen, the cursor shown in the user's style,
-// the pen and the scroll region as they were, no cell in the drill's colours, nothing sent
-// that a terminal would not understand.
+// The terminal as the run found it: its settings, the main screen, the cursor shown in the
+// user's style, the pen, the scroll region and the window titles as they were, no cell in the
+// drill's colours, nothing sent that a terminal would not understand.
 void ExpectHandedBack(const ChildEnd& end, int userStyle = 0) {
-  const VtModel& vt = end.terminal;
   EXPECT_TRUE(end.settingsAsFound);
-  EXPECT_FALSE(vt.onAlternateScreen);
-  EXPECT_TRUE(vt.cursorVisible);
-  EXPECT_EQ(vt.cursorStyle, userStyle);
-  EXPECT_EQ(vt.pen, lexdrill::testing::VtCell{});
-  EXPECT_EQ(vt.scrollTop, 1);
-  EXPECT_EQ(vt.scrollBottom, vt.rows);
-  EXPECT_TRUE(vt.unknown.empty()) << ::testing::PrintToString(vt.unknown);
-  const bool painted = std::any_of(vt.cells.begin(), vt.cells.end(), [](const auto& cell) {
-    return cell.foreground != lexdrill::testing::kVtDefaultColour ||
-           cell.background != lexdrill::testing::kVtDefaultColour;
-  });
-  EXPECT_FALSE(painted) << ScreenText(vt);
+  EXPECT_EQ(lexdrill::testing::HandBackStateFaults(end.terminal, userStyle), "")
+      << ScreenText(end.terminal);
+  EXPECT_TRUE(end.terminal.unknown.empty()) << ::testing::PrintToString(end.terminal.unknown);
 }
 
 // Changes go into the grid only: the frame that shows them goes out, once, when the run waits

@@ -20,13 +20,6 @@ namespace {
 
 const std::string kTitle = "I SPELL IN SPANISH YOU SPELL IN ENGLISH";
 
-bool AnyRow(const std::vector<std::string>& screen, const std::string& text) {
-  for (const std::string& row : screen) {
-    if (row.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 bool ScreenHas(TmuxSession& tmux, const std::string& text) {
   return tmux.WaitFor([&](const std::vector<std::string>& screen) { return AnyRow(screen, text); },
                       "a row with \"" + text + "\"");

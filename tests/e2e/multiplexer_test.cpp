@@ -65,11 +65,7 @@ void BreakAtTheFirstQuestion(Session& session, bool stopFirst = false) {
     ASSERT_TRUE(shows(kTitle, "DIEZ Y OCHO? eigh"));
     ASSERT_EQ(session.SignalProgram(SIGTSTP), "");
     ASSERT_TRUE(session.WaitFor(
-        [](const std::vector<std::string>& screen) {
-          return std::any_of(screen.begin(), screen.end(), [](const std::string& row) {
-            return row.find("Stopped") != std::string::npos;
-          });
-        },
+        [](const std::vector<std::string>& screen) { return AnyRow(screen, "Stopped"); },
         "the shell's notice of the stop"));
     session.TypeLine("fg");
     ASSERT_TRUE(shows(kTitle, "DIEZ Y OCHO? eigh"));

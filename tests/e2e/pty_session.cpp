@@ -62,32 +62,7 @@ std::string SettingsText(const termios& settings) {
 }
 
 std::string HandBackFaults(const testing::VtModel& vt, int userStyle) {
-  std::string faults;
-  if (!vt.cursorVisible) faults += "the cursor is hidden; ";
-  if (vt.cursorStyle != userStyle) {
-    faults += "cursor style " + std::to_string(vt.cursorStyle) + "; ";
-  }
-  if (vt.consoleCursorSize != 0) faults += "console cursor size set; ";
-  if (!(vt.pen == testing::VtCell{})) faults += "the pen keeps attributes; ";
-  if (vt.scrollTop != 1 || vt.scrollBottom != vt.rows) {
-    faults += "scroll region " + std::to_string(vt.scrollTop) + ".." +
-              std::to_string(vt.scrollBottom) + "; ";
-  }
-  if (vt.onAlternateScreen) faults += "on the alternate screen; ";
-  if (vt.titlesSaved != 0)
-    faults += "window titles pushed: " + std::to_string(vt.titlesSaved) + "; ";
-  for (int row = 1; row <= vt.rows; ++row) {
-    for (int column = 1; column <= vt.columns; ++column) {
-      const testing::VtCell& cell = testing::VtCellAt(vt, row, column);
-      if (cell.foreground != testing::kVtDefaultColour ||
-          cell.background != testing::kVtDefaultColour) {
-        faults += "row " + std::to_string(row) + ", column " + std::to_string(column) +
-                  " keeps colours; ";
-        row = vt.rows;
-        break;
-      }
-    }
-  }
+  std::string faults = testing::HandBackStateFaults(vt, userStyle);
   for (const std::string& unknown : vt.unknown)
     faults += "unknown " + ::testing::PrintToString(unknown) + "; ";
   return faults;
@@ -142,7 +117,6 @@ PtySession::PtySession(const PtyOptions& options) : vt_(testing::MakeVtModel(kRo
   heldSlave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (heldSlave_ < 0) throw std::runtime_error("cannot open " + slaveName);
   tcgetattr(heldSlave_, &termiosBefore_);
-  settingsBefore_ = SettingsText(termiosBefore_);
 
   testing::Feed(vt_, options.shownBefore);
   if (!options.typedAhead.empty()) {
@@ -346,6 +320,10 @@ void PtySession::FillOutputQueue() {
 
 void PtySession::Stall(std::chrono::milliseconds duration) {
   usleep(static_cast<useconds_t>(duration.count() * 1000));
+}
+
+std::string PtySession::SettingsBefore() const {
+  return SettingsText(termiosBefore_);
 }
 
 std::string PtySession::SettingsNow() const {

@@ -87,7 +87,7 @@ class PtySession {
   void Stall(std::chrono::milliseconds duration);
 
   // The terminal's settings (as stty -g gives them) before the program started, and now.
-  std::string SettingsBefore() const { return settingsBefore_; }
+  std::string SettingsBefore() const;
   std::string SettingsNow() const;
   // The settings from before the program started put on the terminal again, as a shell puts
   // its own on when a job stops.
@@ -121,7 +121,6 @@ class PtySession {
   pid_t pid_ = -1;
   bool reaped_ = false;
   std::size_t fillerLeft_ = 0;  // bytes of filler still to come out of the terminal
-  std::string settingsBefore_;
   termios termiosBefore_{};
   std::string written_;
   testing::VtModel vt_;

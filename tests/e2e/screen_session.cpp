@@ -38,6 +38,16 @@ std::string Trim(std::string text) {
   return text;
 }
 
+// How many typed bytes wait unread in the input queue of the terminal a process reads (its
+// standard input); -1 when there is no such process.
+int PendingInputOfProgram(int pid) {
+  if (pid <= 0) return -1;
+  std::error_code gone;
+  const std::string tty =
+      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/0", gone).string();
+  return gone ? -1 : PendingInputOf(tty);
+}
+
 }  // namespace
 
 ScreenSession::ScreenSession(int columns, int rows)
@@ -85,9 +95,7 @@ std::vector<std::string> ScreenSession::ScrollBackColours() {
   const bool copyMode = tmux_.WaitFor(
       [&](const std::vector<std::string>& rows) {
         copying = rows;
-        return std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
-          return row.find("Copy mode") != std::string::npos;
-        });
+        return AnyRow(rows, "Copy mode");
       },
       "screen's copy mode");
   tmux_.SendKeys({"C-b"});  // a page back
@@ -119,7 +127,7 @@ std::vector<std::string> ScreenSession::Hardcopy(const std::string& options) {
   return rows;
 }
 
-int ScreenSession::ProgramPid() {
+ScreenSession::Drill ScreenSession::FindDrill() {
   // The drill of this session: the lexdrill process whose environment holds the session's mark,
   // the child of the session's shell, which holds it too.
   const std::string mark = std::string("LEXDRILL_SCREEN_SESSION=") + directory_ + '\0';
@@ -131,32 +139,28 @@ int ScreenSession::ProgramPid() {
     if (ReadWholeFile(proc + "/comm") != "lexdrill\n" || !marked(proc)) continue;
     const int pid = std::stoi(entry.path().filename().string());
     const int shell = pty::ParentOf(pid);
-    if (shell > 0 && marked("/proc/" + std::to_string(shell))) return pid;
+    if (shell > 0 && marked("/proc/" + std::to_string(shell))) return {pid, shell};
   }
-  return -1;
+  return {};
 }
 
 std::string ScreenSession::SignalProgram(int signal) {
-  const int pid = ProgramPid();
-  if (pid <= 0) return "no signal: no drill runs in the session (it has not started, or ended)";
-  // Its parent is the session's shell, as ProgramPid found it; SignalChild checks it again.
-  const int shell = pty::ParentOf(pid);
-  return pty::SignalChild(pid, signal, shell);
+  const Drill drill = FindDrill();
+  if (drill.pid <= 0)
+    return "no signal: no drill runs in the session (it has not started, or ended)";
+  // SignalChild checks again that its parent is the session's shell, as FindDrill found it.
+  return pty::SignalChild(drill.pid, signal, drill.shell);
 }
 
 int ScreenSession::PendingInput() {
-  const int pid = ProgramPid();
-  if (pid <= 0) return -1;
-  std::error_code gone;
-  const std::string tty =
-      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/0", gone).string();
-  return gone ? -1 : PendingInputOf(tty);
+  return PendingInputOfProgram(FindDrill().pid);
 }
 
 bool ScreenSession::WaitForTheDrillToRead() {
   return WaitFor(
       [this](const std::vector<std::string>&) {
-        return WaitsForInput(ProgramPid()) && PendingInput() == 0;
+        const int pid = FindDrill().pid;
+        return WaitsForInput(pid) && PendingInputOfProgram(pid) == 0;
       },
       "the drill to wait for a key, nothing typed waiting");
 }

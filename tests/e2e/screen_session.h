@@ -53,7 +53,12 @@ class ScreenSession {
  private:
   std::string Screen(const std::string& arguments);
   std::vector<std::string> Hardcopy(const std::string& options);
-  int ProgramPid();        // the drill of this session, -1 when none runs
+  // The drill of this session and its parent, the session's shell; -1 when no drill runs.
+  struct Drill {
+    int pid = -1;
+    int shell = -1;
+  };
+  Drill FindDrill();
   std::string directory_;  // the socket directory, the configuration, the hardcopies
   TmuxSession tmux_;
 };

@@ -49,6 +49,15 @@ std::string Escaped(const std::string& bytes) {
   return text;
 }
 
+// Captured rows, one a line, each without its trailing blanks.
+std::vector<std::string> TrimmedRows(const std::string& captured) {
+  std::vector<std::string> rows;
+  std::istringstream lines(captured);
+  for (std::string line; std::getline(lines, line);)
+    rows.push_back(Trim(line));
+  return rows;
+}
+
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
@@ -191,21 +200,11 @@ void TmuxSession::Resize(int columns, int rows) {
 }
 
 std::vector<std::string> TmuxSession::Screen() {
-  std::vector<std::string> rows;
-  std::istringstream lines(Tmux("capture-pane -p"));
-  std::string line;
-  while (std::getline(lines, line))
-    rows.push_back(Trim(line));
-  return rows;
+  return TrimmedRows(Tmux("capture-pane -p"));
 }
 
 std::vector<std::string> TmuxSession::ScreenWithAttributes() {
-  std::vector<std::string> rows;
-  std::istringstream lines(Tmux("capture-pane -p -e"));
-  std::string line;
-  while (std::getline(lines, line))
-    rows.push_back(Trim(line));
-  return rows;
+  return TrimmedRows(Tmux("capture-pane -p -e"));
 }
 
 namespace {
@@ -269,11 +268,7 @@ std::string TmuxSession::CaptureHistory(const std::string& options) {
 }
 
 std::vector<std::string> TmuxSession::History() {
-  std::vector<std::string> rows;
-  std::istringstream lines(CaptureHistory(""));
-  for (std::string line; std::getline(lines, line);)
-    rows.push_back(Trim(line));
-  return rows;
+  return TrimmedRows(CaptureHistory(""));
 }
 
 std::vector<std::string> TmuxSession::HistoryColours() {
@@ -304,7 +299,10 @@ int TmuxSession::PaneShellPid() {
 }
 
 int TmuxSession::ProgramPid() {
-  const int shell = PaneShellPid();
+  return ProgramPidOf(PaneShellPid());
+}
+
+int TmuxSession::ProgramPidOf(int shell) {
   if (shell <= 0) return -1;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
@@ -319,7 +317,7 @@ int TmuxSession::ProgramPid() {
 std::string TmuxSession::SignalProgram(int signal) {
   const int shell = PaneShellPid();
   if (shell <= 0) return "no signal: the session's pane has no shell";
-  const int pid = ProgramPid();
+  const int pid = ProgramPidOf(shell);
   if (pid <= 0) return "no signal: no drill runs in the session (it has not started, or ended)";
   return pty::SignalChild(pid, signal, shell);
 }
@@ -341,11 +339,13 @@ bool WaitsForInput(int pid) {
 }
 
 char ProcessState(int pid) {
-  // /proc/<pid>/stat: pid (comm) state ...; comm may hold blanks, so start after ')'.
-  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos || close + 2 >= stat.size()) return 0;
-  return stat[close + 2];
+  const std::string fields = pty::StatFields(pid);
+  return fields.size() >= 2 ? fields[1] : 0;
+}
+
+bool AnyRow(const std::vector<std::string>& rows, const std::string& text) {
+  return std::any_of(rows.begin(), rows.end(),
+                     [&](const std::string& row) { return row.find(text) != std::string::npos; });
 }
 
 std::string NumberedRows(const std::string& heading, const std::vector<std::string>& rows) {

@@ -104,10 +104,14 @@ class TmuxSession {
   std::string Tmux(const std::string& arguments);
   std::string CaptureHistory(const std::string& options);  // capture-pane of the scroll-back
   int PaneShellPid();  // the pane's own process, as this session's tmux server says; -1: none
+  int ProgramPidOf(int shell);  // ProgramPid, the pane's shell known
   std::string directory_;
   std::string socket_;
   bool acceptShellNotices_ = false;
 };
+
+// Whether any of the rows holds text.
+bool AnyRow(const std::vector<std::string>& rows, const std::string& text);
 
 // The rows numbered, one a line, under a heading: for failure messages.
 std::string NumberedRows(const std::string& heading, const std::vector<std::string>& rows);

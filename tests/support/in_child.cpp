@@ -3,8 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,21 +21,14 @@ using Clock = std::chrono::steady_clock;
 int saysFd = -1;
 int masterFd = -1;
 
-// In the child, before fn.
+// In the child, before fn. The terminal has a slave only when the child runs on one.
 void BecomeChild(const ChildOptions& options, const pty::Terminal& terminal) {
-  const rlimit noCore{0, 0};
-  setrlimit(RLIMIT_CORE, &noCore);
-  for (int s = 1; s < NSIG; ++s)
-    signal(s, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  pty::AsAShellLeavesIt();
   // A child that hangs ends by the alarm, before the parent would give up on it.
   alarm(static_cast<unsigned>(options.limit.count()));
-  if (options.newSession || options.terminal) setsid();
+  if (!options.newSession && !options.terminal) return;
+  const int slave = pty::LeadSession(terminal.slaveName);
   if (!options.terminal) return;
-  // The first terminal a session leader opens becomes its controlling terminal.
-  const int slave = open(terminal.slaveName.c_str(), O_RDWR);
   if (slave < 0 || dup2(slave, 0) < 0 || dup2(slave, 1) < 0) _exit(126);
   if (slave > 1) close(slave);
   masterFd = terminal.master;
@@ -84,14 +75,7 @@ bool Follow(int says, int master, Clock::time_point limit, ChildEnd& end) {
 }  // namespace
 
 void ChildSays(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(saysFd, text.data(), text.size());
-    if (n > 0) {
-      text.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno != EINTR) {
-      return;
-    }
-  }
+  pty::WriteAll(saysFd, text);
 }
 
 int ChildTerminalMaster() {

@@ -51,11 +51,8 @@ int StreamFd(const Stream& stream, int slave) {
 // (errno says why) if any failed.
 bool ExecInChild(const std::string& slaveName, const Launch& launch, const std::vector<char*>& argv,
                  const std::vector<char*>& envp, Clock::time_point* execAt) {
-  setsid();
-  int slave = -1;
+  const int slave = LeadSession(slaveName);
   if (!slaveName.empty()) {
-    // The first terminal a new session leader opens becomes its controlling terminal.
-    slave = open(slaveName.c_str(), O_RDWR);
     if (slave < 0) return false;
     termios raw{};
     if (launch.rawTerminal && tcgetattr(slave, &raw) == 0) {
@@ -75,20 +72,14 @@ bool ExecInChild(const std::string& slaveName, const Launch& launch, const std::
     if (fds[stream] > 2 && fds[stream] != slave) close(fds[stream]);
   }
   if (slave > 2) close(slave);
-  const rlimit noCore{0, 0};
-  setrlimit(RLIMIT_CORE, &noCore);
+  AsAShellLeavesIt();
   if (launch.fileSizeLimit >= 0) {
     const rlimit fileSize{static_cast<rlim_t>(launch.fileSizeLimit),
                           static_cast<rlim_t>(launch.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &fileSize);
   }
-  for (int s = 1; s < NSIG; ++s)
-    signal(s, SIG_DFL);
   for (const int ignored : launch.ignoredSignals)
     signal(ignored, SIG_IGN);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
   *execAt = Clock::now();
   execve(argv[0], argv.data(), envp.data());
   return false;
@@ -175,7 +166,23 @@ Started Start(const Terminal& terminal, const Launch& launch) {
   return started;
 }
 
-pid_t ParentOf(pid_t pid) {
+int LeadSession(const std::string& slaveName) {
+  setsid();
+  // The first terminal a new session leader opens becomes its controlling terminal.
+  return slaveName.empty() ? -1 : open(slaveName.c_str(), O_RDWR);
+}
+
+void AsAShellLeavesIt() {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  for (int s = 1; s < NSIG; ++s)
+    signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+std::string StatFields(pid_t pid) {
   // Read through the stream buffer, which takes a process gone mid-read as the end of the file.
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
   std::ostringstream text;
@@ -183,8 +190,11 @@ pid_t ParentOf(pid_t pid) {
   const std::string stat = text.str();
   // pid (comm) state ppid ...; comm may hold blanks and parentheses, so read after the last ')'.
   const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 1));
+  return close == std::string::npos ? std::string() : stat.substr(close + 1);
+}
+
+pid_t ParentOf(pid_t pid) {
+  std::istringstream fields(StatFields(pid));
   std::string state;
   pid_t parent = -1;
   fields >> state >> parent;

@@ -86,8 +86,19 @@ Started Start(const Terminal& terminal, const Launch& launch);
 std::string SignalChild(pid_t pid, int signal, pid_t parent);
 std::string SignalChild(pid_t pid, int signal);  // the caller's own child
 
+// The fields of /proc/<pid>/stat after the command name (" state ppid ..."), empty when there
+// is no such process.
+std::string StatFields(pid_t pid);
 // The parent of a process (from /proc), or -1 when there is no such process.
 pid_t ParentOf(pid_t pid);
+
+// In a child between fork and exec, async-signal-safe: a new session, led by the child, on the
+// terminal slaveName as its controlling terminal unless slaveName is empty. The terminal's
+// descriptor; -1 without one, or when it cannot be opened (errno says why).
+int LeadSession(const std::string& slaveName);
+// In a child between fork and exec, async-signal-safe: no core file, and the signals as a shell
+// leaves them, every disposition the default and none blocked.
+void AsAShellLeavesIt();
 
 // Waits up to wait for the terminal to have bytes, then reads what it has, once, onto the end
 // of into. ended: every descriptor of the program's side is closed.
@@ -97,7 +108,8 @@ struct Read {
 };
 Read ReadSome(int master, std::chrono::milliseconds wait, std::string& into);
 
-// Writes all of bytes, waiting while the terminal takes no more; false when a write fails.
+// Writes all of bytes, waiting while the terminal (or a pipe) takes no more; false when a write
+// fails. Async-signal-safe, for a child's signal handler too.
 bool WriteAll(int master, std::string_view bytes);
 
 }  // namespace lexdrill::pty

@@ -590,4 +590,33 @@ int RowsShowing(const VtModel& vt, std::string_view text) {
   return rows;
 }
 
+std::string HandBackStateFaults(const VtModel& vt, int userStyle) {
+  std::string faults;
+  if (!vt.cursorVisible) faults += "the cursor is hidden; ";
+  if (vt.cursorStyle != userStyle) {
+    faults += "cursor style " + std::to_string(vt.cursorStyle) + "; ";
+  }
+  if (vt.consoleCursorSize != 0) faults += "console cursor size set; ";
+  if (!(vt.pen == VtCell{})) faults += "the pen keeps attributes; ";
+  if (vt.scrollTop != 1 || vt.scrollBottom != vt.rows) {
+    faults += "scroll region " + std::to_string(vt.scrollTop) + ".." +
+              std::to_string(vt.scrollBottom) + "; ";
+  }
+  if (vt.onAlternateScreen) faults += "on the alternate screen; ";
+  if (vt.titlesSaved != 0)
+    faults += "window titles pushed: " + std::to_string(vt.titlesSaved) + "; ";
+  for (int row = 1; row <= vt.rows; ++row) {
+    for (int column = 1; column <= vt.columns; ++column) {
+      const VtCell& cell = VtCellAt(vt, row, column);
+      if (cell.foreground != kVtDefaultColour || cell.background != kVtDefaultColour) {
+        faults += "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                  " keeps colours; ";
+        row = vt.rows;
+        break;
+      }
+    }
+  }
+  return faults;
+}
+
 }  // namespace lexdrill::testing

@@ -119,5 +119,11 @@ std::string VtRowText(const VtModel& vt, int row);
 std::string VtCellsText(std::span<const VtCell> cells);
 // How many rows of the screen and of the scroll-back show text.
 int RowsShowing(const VtModel& vt, std::string_view text);
+// What of the terminal's state differs, after a run, from the terminal it found: the cursor
+// hidden or in another style than userStyle, the console's cursor size set, the pen or a cell
+// not in the terminal's own colours, a scroll region set, the alternate screen or a window
+// title left pushed. Empty when none does; the sequences it did not know (unknown) are not
+// among them.
+std::string HandBackStateFaults(const VtModel& vt, int userStyle = 0);
 
 }  // namespace lexdrill::testing
